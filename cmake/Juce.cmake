@@ -1,0 +1,27 @@
+# Loads the JUCE modules unpacked by tools/setup-debian.sh. The packaged juceaide
+# needs a newer C library than Debian 12 has, so it is declared but never run.
+set(VORLAN_JUCE_ROOT "${CMAKE_SOURCE_DIR}/.deps/juce-9.0.4" CACHE PATH "Unpacked JUCE 9.0.4 packages")
+set(_juce_cmake_dir "${VORLAN_JUCE_ROOT}/usr/lib/x86_64-linux-gnu/cmake/JUCE-9.0.4")
+if(NOT EXISTS "${_juce_cmake_dir}/JUCEUtils.cmake")
+  message(FATAL_ERROR "JUCE 9.0.4 not found in ${VORLAN_JUCE_ROOT}; run tools/setup-debian.sh first")
+endif()
+
+# No LV2 build: the helper is declared so that JUCE's scripts find the target, never run.
+if(NOT TARGET juce::juce_lv2_helper)
+  add_executable(juce::juce_lv2_helper IMPORTED)
+  set_target_properties(juce::juce_lv2_helper PROPERTIES IMPORTED_LOCATION "${VORLAN_JUCE_ROOT}/usr/lib/x86_64-linux-gnu/juce/juce_lv2_helper")
+endif()
+if(NOT TARGET juce::juceaide)
+  add_executable(juce::juceaide IMPORTED)
+  set_target_properties(juce::juceaide PROPERTIES IMPORTED_LOCATION "${VORLAN_JUCE_ROOT}/usr/lib/x86_64-linux-gnu/juce/juceaide")
+endif()
+set(JUCE_MODULES_DIR "${VORLAN_JUCE_ROOT}/usr/share/juce/modules" CACHE INTERNAL "The path to JUCE modules")
+include("${_juce_cmake_dir}/JUCEModuleSupport.cmake")
+include("${_juce_cmake_dir}/JUCEUtils.cmake")
+
+foreach(_module IN ITEMS
+    juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats
+    juce_audio_processors_headless juce_audio_processors juce_audio_devices juce_audio_utils
+    juce_graphics juce_gui_basics juce_gui_extra juce_audio_plugin_client)
+  juce_add_module("${JUCE_MODULES_DIR}/${_module}" ALIAS_NAMESPACE juce)
+endforeach()

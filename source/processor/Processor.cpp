@@ -1,0 +1,113 @@
+#include "processor/Processor.h"
+
+#include "platform/ModulePath.h"
+#include "processor/InstrumentKeys.h"
+
+namespace vorlan
+{
+
+Processor::Processor() : Processor(findResourcesFolder()) {}
+
+Processor::Processor(const juce::File& resources)
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      resourcesFolder(resources), instrument(juce::JSON::parse(resourcesFolder.getChildFile("instrument.json"))),
+      parameters(*this, nullptr, juce::Identifier(stateType), createParameterLayout(instrument))
+{
+    sampleChoice = parameters.getRawParameterValue(sampleChoiceId);
+    for (std::size_t k = 0; k < globalParameterCount; ++k)
+        globalValues[k] = parameters.getRawParameterValue(globalParameterSpecs[k].id);
+
+    engine.keyboardMode = isKeyboardPlayback(instrument);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    engine.sampleCount = declaredSampleCount(instrument);
+    engine.mappedCount = mappedSampleCount(instrument, engine.sampleCount);
+    loadSamples(formats);
+}
+
+Processor::~Processor() = default;
+
+juce::File Processor::findResourcesFolder()
+{
+    return platform::moduleFile().getParentDirectory().getParentDirectory().getChildFile("Resources");
+}
+
+const juce::String Processor::getName() const
+{
+    return juce::String::fromUTF8(pluginDisplayName);
+}
+
+bool Processor::acceptsMidi() const
+{
+    return true;
+}
+
+bool Processor::producesMidi() const
+{
+    return false;
+}
+
+bool Processor::hasEditor() const
+{
+    return true;
+}
+
+juce::AudioProcessorEditor* Processor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+int Processor::getNumPrograms()
+{
+    return 1;
+}
+
+int Processor::getCurrentProgram()
+{
+    return 0;
+}
+
+void Processor::setCurrentProgram(int) {}
+
+const juce::String Processor::getProgramName(int)
+{
+    return {};
+}
+
+void Processor::changeProgramName(int, const juce::String&) {}
+
+bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void Processor::prepareToPlay(double, int) {}
+
+void Processor::releaseResources() {}
+
+void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midi.clear();
+}
+
+double Processor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+void Processor::getStateInformation(juce::MemoryBlock&) {}
+
+void Processor::setStateInformation(const void*, int) {}
+
+void Processor::loadSamples(juce::AudioFormatManager&) {}
+
+} // namespace vorlan
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vorlan::Processor();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "processor/EffectChain.h"
+#include "processor/SampleEngine.h"
+#include "shared/GlobalParameters.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <atomic>
+
+namespace vorlan
+{
+
+class Processor : public juce::AudioProcessor
+{
+public:
+    // Finds its Resources folder beside the module file.
+    Processor();
+    // Loads from the given Resources folder instead (tests and tools).
+    explicit Processor(const juce::File& resources);
+    ~Processor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    static juce::File findResourcesFolder();
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const juce::var& instrument);
+
+    using SampleValuePointers = std::array<std::atomic<float>*, 3>;
+
+    juce::File resourcesFolder;
+    juce::var instrument;
+    SampleEngine engine;
+    EffectChain effects;
+    std::array<std::atomic<float>*, globalParameterCount> globalValues{};
+    std::array<SampleValuePointers, maxSamples> sampleValues{};
+    juce::AudioProcessorValueTreeState parameters;
+    std::atomic<int> previewRequest{ -1 };
+    std::atomic<float>* sampleChoice = nullptr;
+    juce::MidiKeyboardState keyboardState;
+
+private:
+    void loadSamples(juce::AudioFormatManager& formats);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)
+};
+
+} // namespace vorlan
