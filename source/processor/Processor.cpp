@@ -103,8 +103,6 @@ void Processor::getStateInformation(juce::MemoryBlock&) {}
 
 void Processor::setStateInformation(const void*, int) {}
 
-void Processor::loadSamples(juce::AudioFormatManager&) {}
-
 } // namespace vorlan
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

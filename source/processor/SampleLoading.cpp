@@ -1,0 +1,8 @@
+#include "processor/Processor.h"
+
+namespace vorlan
+{
+
+void Processor::loadSamples(juce::AudioFormatManager&) {}
+
+} // namespace vorlan
