@@ -1,0 +1,257 @@
+#include "processor/EffectChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace vorlan
+{
+
+constexpr double minimumRate = 8000.0;
+constexpr double maximumRate = 192000.0;
+constexpr double fallbackRate = 48000.0;
+constexpr double echoLineSeconds = 2.0;
+constexpr std::size_t echoLineSpareFrames = 4;
+
+// The formant mix is exactly 0 at the defaults, so the default chain is neutral.
+constexpr float voiceCentre = globalParameterSpecs[voiceIndex].defaultValue;
+constexpr float vowelCentre = globalParameterSpecs[vowelIndex].defaultValue;
+constexpr double formant1Bound = 0.16;
+constexpr double formant2Bound = 0.18;
+constexpr double toneBaseHz = 220.0;
+constexpr double toneRangeRatio = 85.0;
+
+constexpr float formant1Damping = 0.65f;
+constexpr float formant2Damping = 0.7f;
+constexpr float formant1Weight = 0.45f;
+constexpr float formant2Weight = 0.32f;
+constexpr float dryWeight = 0.55f;
+constexpr float softClipRange = 0.02f;
+constexpr float softClipSlope = 50.0f;
+
+float EffectChain::runVoiceStage(ChannelFilterState& state, float x, float c1, float c2, float mix, float tone,
+                                 float drive, float driveGain) noexcept
+{
+    const float b1 = state.f1Band;
+    const float b2 = state.f2Band;
+    state.f1Low = c1 * b1 + state.f1Low;
+    state.f1Band = c1 * ((x - state.f1Low) - formant1Damping * b1) + b1;
+    state.f2Low = c2 * b2 + state.f2Low;
+    state.f2Band = c2 * ((x - state.f2Low) - formant2Damping * b2) + b2;
+
+    float y = (((formant2Weight * state.f2Band) + ((dryWeight * x) + (formant1Weight * state.f1Band))) - x) * mix + x;
+    if (!(tone == 1.0f))
+        y = (y - state.toneState) * tone + state.toneState;
+    state.toneState = y;
+    if (drive != 0.0f)
+        y = (std::tanh(driveGain * y) - y) * drive + y;
+    return y;
+}
+
+float softClip(float sample) noexcept
+{
+    const float magnitude = std::abs(sample);
+    if (!(magnitude > softClipThreshold))
+        return sample;
+    const float bent = softClipThreshold + softClipRange * std::tanh((magnitude - softClipThreshold) * softClipSlope);
+    return std::copysign(bent, sample);
+}
+
+void EffectChain::prepare(double rate)
+{
+    double r = rate;
+    if (!std::isfinite(r))
+        r = fallbackRate;
+    if (r > maximumRate)
+        r = maximumRate;
+    else if (r < minimumRate)
+        r = minimumRate;
+    sampleRate = r;
+
+    echo.buffer.assign(static_cast<std::size_t>(echoLineSeconds * r) + echoLineSpareFrames, StereoFrame{});
+    reverb.setSampleRate(r);
+
+    const auto rampLength = static_cast<std::int32_t>(std::floor(r * smoothingSeconds));
+    for (LinearRamp* ramp : { &gainRamp, &toneRamp, &driveRamp, &echoRamp, &delayRamp, &feedbackRamp, &formant1Ramp,
+                              &formant2Ramp, &formantMixRamp, &vibratoRamp })
+        ramp->setLength(rampLength);
+
+    clearFilters();
+    vibratoPhase = 0.0;
+    echo.writeIndex = 0;
+    echo.filled = 0;
+    reverb.reset();
+    needsReset = true;
+}
+
+void EffectChain::update(GlobalValues values)
+{
+    values = clampGlobalValues(values);
+
+    if (!needsReset)
+    {
+        bool unchanged = true;
+        for (float GlobalValues::*member : globalValueMembers)
+            unchanged = unchanged && values.*member == lastValues.*member;
+        if (unchanged)
+            return;
+    }
+    lastValues = values;
+
+    const float mix =
+        std::min(1.0f, 2.0f * std::max(std::abs(values.voice - voiceCentre), std::abs(values.vowel - vowelCentre)));
+    neutral = values.tone == 1.0f && mix == 0.0f && values.drive == 0.0f && values.space == 0.0f &&
+              values.echo == 0.0f && values.gain == 1.0f;
+
+    const bool snapAll = needsReset || neutral;
+    const auto set = [snapAll](LinearRamp& ramp, float value)
+    {
+        if (snapAll)
+            ramp.snap(value);
+        else
+            ramp.retarget(value);
+    };
+
+    constexpr double pi = std::numbers::pi;
+    const double shift = std::exp2((static_cast<double>(values.voice) - 0.5) * 1.5);
+    const float formant1Hz = 1000.0f * values.vowel + 300.0f;
+    const float formant2Hz = 2400.0f - 1300.0f * values.vowel;
+    const auto c1 = static_cast<float>(
+        2.0 * std::sin(pi * std::min(static_cast<double>(formant1Hz) * shift / sampleRate, formant1Bound)));
+    const auto c2 = static_cast<float>(
+        2.0 * std::sin(pi * std::min(shift * static_cast<double>(formant2Hz) / sampleRate, formant2Bound)));
+    set(formant1Ramp, c1);
+    set(formant2Ramp, c2);
+    set(formantMixRamp, mix);
+
+    // 1 - e^(-2 pi fc / rate) for a cutoff of 220 x 85^tone Hz; exactly 1 (no filtering) at tone 1.
+    float toneCoefficient = 1.0f;
+    if (values.tone != 1.0f)
+        toneCoefficient = -static_cast<float>(std::expm1(
+            ((std::pow(toneRangeRatio, static_cast<double>(values.tone)) * toneBaseHz) * (-2.0 * pi)) / sampleRate));
+
+    set(toneRamp, toneCoefficient);
+    set(driveRamp, values.drive);
+    set(gainRamp, values.gain);
+    set(delayRamp, static_cast<float>(static_cast<double>(values.time) * sampleRate));
+    set(feedbackRamp, values.feedback);
+    set(echoRamp, values.echo);
+
+    // Echo off silences at once, and what the line held is never heard again.
+    if (values.echo == 0.0f)
+    {
+        echo.filled = 0;
+        echoRamp.snap(0.0f);
+    }
+
+    if (values.space == 0.0f && reverbActive)
+        reverb.reset();
+    reverbActive = values.space > 0.0f;
+
+    juce::Reverb::Parameters room;
+    room.roomSize = 0.55f;
+    room.damping = 0.52f;
+    room.wetLevel = 0.24f * values.space;
+    room.dryLevel = 0.5f; // the reverb doubles it: unity dry path
+    room.width = 0.9f;
+    room.freezeMode = 0.0f;
+    reverb.setParameters(room);
+
+    // The vibrato acts on the voices, not in the chain, so a neutral chain still glides it.
+    if (needsReset)
+        vibratoRamp.snap(values.vibrato);
+    else
+        vibratoRamp.retarget(values.vibrato);
+
+    if (neutral)
+        clearFilters();
+    needsReset = false;
+}
+
+void EffectChain::reset()
+{
+    clearFilters();
+    vibratoPhase = 0.0;
+    echo.writeIndex = 0;
+    echo.filled = 0;
+    reverb.reset();
+    needsReset = true;
+}
+
+StereoFrame EffectChain::processFrame(StereoFrame input, bool voicesActive)
+{
+    if (neutral)
+        return input;
+
+    const float c1 = formant1Ramp.advance();
+    const float c2 = formant2Ramp.advance();
+    const float mix = formantMixRamp.advance();
+    const float tone = toneRamp.advance();
+    const float drive = driveRamp.advance();
+    const float gain = gainRamp.advance();
+
+    float left = 0.0f;
+    float right = 0.0f;
+    if (voicesActive)
+    {
+        const float driveGain = 8.0f * drive + 1.0f;
+        left = runVoiceStage(filters[0], input.left, c1, c2, mix, tone, drive, driveGain);
+        right = runVoiceStage(filters[1], input.right, c1, c2, mix, tone, drive, driveGain);
+    }
+    else
+    {
+        // Silence between notes starts the next note from cleared filters.
+        clearFilters();
+    }
+
+    const float echoAmount = echoRamp.advance();
+    const float delayFrames = delayRamp.advance();
+    const float feedback = feedbackRamp.advance();
+    if (echoAmount > 0.0f && !echo.buffer.empty())
+        applyEcho(left, right, echoAmount, delayFrames, feedback);
+
+    if (reverbActive)
+        reverb.processStereo(&left, &right, 1);
+
+    return { softClip(left * gain), softClip(right * gain) };
+}
+
+void EffectChain::clearFilters() noexcept
+{
+    filters[0] = ChannelFilterState{};
+    filters[1] = ChannelFilterState{};
+}
+
+void EffectChain::applyEcho(float& left, float& right, float amount, float delayFrames, float feedback) noexcept
+{
+    const std::size_t size = echo.buffer.size();
+    const std::size_t writeIndex = echo.writeIndex;
+    const std::size_t filled = echo.filled;
+
+    // Interpolated read of one side, distance frames back; frames older than the last emptying read 0.
+    const auto tap = [&](float distance, float StereoFrame::*side)
+    {
+        const auto whole = static_cast<std::uint64_t>(distance);
+        const float fraction = distance - static_cast<float>(whole);
+        const float newer = filled >= whole ? echo.buffer[(writeIndex + size - whole) % size].*side : 0.0f;
+        const float older = filled >= whole + 1 ? echo.buffer[(writeIndex + size - whole - 1) % size].*side : 0.0f;
+        return (older - newer) * fraction + newer;
+    };
+
+    const float rightDistance =
+        static_cast<float>(echoRightTimeFactor) * delayFrames + static_cast<float>(sampleRate * echoRightOffsetSeconds);
+    const float tapLeft = tap(delayFrames, &StereoFrame::left);
+    const float tapRight = tap(rightDistance, &StereoFrame::right);
+
+    // Ping-pong: each side's line takes the other side's tap as feedback.
+    echo.buffer[writeIndex] = { amount * left + feedback * tapRight, amount * right + feedback * tapLeft };
+    echo.writeIndex = (writeIndex + 1) % size;
+    echo.filled = std::min(size, filled + 1);
+
+    const float wet = amount * echoWetGain;
+    left = left + tapLeft * wet;
+    right = right + tapRight * wet;
+}
+
+} // namespace vorlan
