@@ -1,18 +1,51 @@
 #pragma once
 
+#include "processor/SampleZone.h"
+#include "processor/StereoFrame.h"
+#include "processor/Voice.h"
+#include "shared/GlobalParameters.h"
+
+#include <array>
 #include <cstdint>
 
 namespace vorlan
 {
 
-// Polyphonic sample player. Filled in with the voices and zones.
+inline constexpr float minReleaseSeconds = 0.005f;
+inline constexpr double endFadeSeconds = 0.003;
+inline constexpr double spliceFadeHops = 0.5;
+
+// A sample's values for the current block.
+struct SampleSettings
+{
+    float gainDb = 0.0f;
+    float pitchSemitones = 0.0f;
+    std::int32_t note = 36; // root note
+};
+
+// Polyphonic sample player: 32 samples, 64 voices, fixed storage. Nothing but construction allocates, so every
+// operation is safe on the audio thread.
 class SampleEngine
 {
 public:
+    std::array<SampleZone, maxSamples> zones{};
+    std::array<SampleSettings, maxSamples> settings{};
+    std::array<float, maxSamples> gains{};
+    std::array<double, maxSamples> rateRatios{};
+    std::array<double, maxSamples> pitchRatios{};
     std::int32_t sampleCount = 0;
     std::int32_t mappedCount = 32;
     double hostRate = 48000.0;
     bool keyboardMode = false;
+    bool voicesActive = false;
+    float attackSeconds = 0.0f;
+    float releaseSeconds = 0.0f;
+    float glideSeconds = 0.0f;
+    std::array<Voice, numVoices> voices{};
+    std::uint32_t voiceCounter = 0;
+
+    // One frame of a keyed voice at the given read step; advances the voice's reading state but not its age.
+    WideFrame readPitchShifted(Voice& voice, const SampleZone& zone, double step) const;
 };
 
 } // namespace vorlan
