@@ -1,5 +1,6 @@
 #include "processor/Processor.h"
 
+#include "editor/Editor.h"
 #include "platform/ModulePath.h"
 #include "processor/InstrumentKeys.h"
 
@@ -56,7 +57,8 @@ bool Processor::hasEditor() const
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    // A throwing Editor constructor releases its storage and passes the exception on.
+    return new Editor(*this);
 }
 
 int Processor::getNumPrograms()
