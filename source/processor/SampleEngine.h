@@ -44,8 +44,23 @@ public:
     std::array<Voice, numVoices> voices{};
     std::uint32_t voiceCounter = 0;
 
+    void refreshTables();
+    Voice& pickVoice();
+    // note -1 starts a one-shot voice (preview), 0..127 a keyed voice.
+    void startVoice(std::int32_t sample, float velocity, std::int32_t semitones, std::int32_t note,
+                    std::int32_t channel);
+    void startKeyMapNote(std::int32_t key, float velocity);
+    void releaseNote(std::int32_t key, std::int32_t channel);
+    void stopAllVoices();
+    StereoFrame renderFrame(double pitchFactor);
+
     // One frame of a keyed voice at the given read step; advances the voice's reading state but not its age.
     WideFrame readPitchShifted(Voice& voice, const SampleZone& zone, double step) const;
+
+private:
+    // sampleCount kept inside the zone array.
+    int declaredCount() const;
+    void startOneShot(std::int32_t sample, float velocity, double ratio);
 };
 
 } // namespace vorlan
