@@ -85,26 +85,6 @@ bool Processor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
 }
 
-void Processor::prepareToPlay(double, int) {}
-
-void Processor::releaseResources() {}
-
-void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midi.clear();
-}
-
-double Processor::getTailLengthSeconds() const
-{
-    return 0.0;
-}
-
-void Processor::getStateInformation(juce::MemoryBlock&) {}
-
-void Processor::setStateInformation(const void*, int) {}
-
 } // namespace vorlan
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

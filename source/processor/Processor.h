@@ -60,6 +60,12 @@ public:
 
 private:
     void loadSamples(juce::AudioFormatManager& formats);
+    // Per block: the per-sample settings, the globals into the chain, the time snapshots.
+    void readBlockSettings();
+    void handleMidiEvent(const juce::MidiMessageMetadata& event, int selected);
+    double nextVibratoFactor();
+    // The longest one-shot any mapped sample can play, at its lowest key.
+    double keyMapTailSeconds() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Processor)
 };

@@ -1,8 +1,80 @@
 #include "processor/Processor.h"
+#include "shared/ParameterIds.h"
+
+#include <cmath>
 
 namespace vorlan
 {
 
-void Processor::loadSamples(juce::AudioFormatManager&) {}
+namespace
+{
+constexpr int minSampleRate = 8000;
+constexpr int maxSampleRate = 192000;
+constexpr double maxSampleSeconds = 30.0;
+constexpr std::uint64_t sampleMemoryBudget = 268435456; // 256 MiB of channel data
+constexpr std::uint64_t bytesPerFrame = 8;              // two float channels, also for mono files
+
+// The order of the tests matters only for which one refuses a file; all must pass.
+bool acceptable(const juce::AudioFormatReader& reader, std::uint64_t budgetLeft)
+{
+    if (reader.numChannels < 1 || reader.numChannels > 2)
+        return false;
+    // A rate that is not a number fails both comparisons.
+    if (!(reader.sampleRate <= maxSampleRate) || !(reader.sampleRate >= minSampleRate))
+        return false;
+    const auto frames = reader.lengthInSamples;
+    if (frames <= 0)
+        return false;
+    if (!(static_cast<double>(frames) <= maxSampleSeconds * reader.sampleRate))
+        return false;
+    return bytesPerFrame * static_cast<std::uint64_t>(frames) <= budgetLeft;
+}
+
+void replaceNonFinite(std::vector<float>& values)
+{
+    for (auto& v : values)
+        if (!std::isfinite(v))
+            v = 0.0f;
+}
+} // namespace
+
+void Processor::loadSamples(juce::AudioFormatManager& formats)
+{
+    const auto folder = resourcesFolder.getChildFile("samples");
+    std::uint64_t total = 0;
+
+    for (int i = 0; i < engine.sampleCount; ++i)
+    {
+        auto& pointers = sampleValues[static_cast<std::size_t>(i)];
+        pointers = { parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::gain)),
+                     parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::pitch)),
+                     parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::note)) };
+
+        const auto file = folder.getChildFile(juce::String(i).paddedLeft('0', 3) + ".wav");
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+        if (reader == nullptr || !acceptable(*reader, sampleMemoryBudget - total))
+            continue;
+
+        const auto frames = static_cast<int>(reader->lengthInSamples);
+        auto& zone = engine.zones[static_cast<std::size_t>(i)];
+        {
+            juce::AudioBuffer<float> buffer(2, frames);
+            buffer.clear();
+            // Whatever the reader fails to deliver stays zero.
+            reader->read(&buffer, 0, frames, 0, true, true);
+
+            const int rightChannel = reader->numChannels == 2 ? 1 : 0;
+            zone.sampleRate = reader->sampleRate;
+            zone.left.assign(buffer.getReadPointer(0), buffer.getReadPointer(0) + frames);
+            zone.right.assign(buffer.getReadPointer(rightChannel), buffer.getReadPointer(rightChannel) + frames);
+        }
+        reader.reset();
+
+        replaceNonFinite(zone.left);
+        replaceNonFinite(zone.right);
+        zone.analyse();
+        total += bytesPerFrame * zone.left.size();
+    }
+}
 
 } // namespace vorlan

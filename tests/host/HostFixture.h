@@ -55,3 +55,57 @@ private:
 };
 
 } // namespace vorlan::host::testing
+
+namespace vorlan::host::testing
+{
+
+// The host's state wraps the plug-in's component chunk (our block, then the wrapper's
+// bypass block) as base64 text of an "IComponent" element.
+inline juce::MemoryBlock componentChunk(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock chunk;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize())))
+        if (auto* component = xml->getChildByName("IComponent"))
+            chunk.fromBase64Encoding(component->getAllSubText());
+    return chunk;
+}
+
+inline juce::MemoryBlock withComponentChunk(const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    if (xml == nullptr)
+        return {};
+    if (auto* component = xml->getChildByName("IComponent"))
+    {
+        component->deleteAllTextElements();
+        component->addTextElement(chunk.toBase64Encoding());
+    }
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    return result;
+}
+
+// The plug-in's own state XML inside a component chunk.
+inline std::unique_ptr<juce::XmlElement> pluginXml(const juce::MemoryBlock& chunk)
+{
+    return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+}
+
+// A component chunk whose plug-in block is replaced by these bytes, keeping the wrapper's block.
+inline juce::MemoryBlock chunkWithPluginBlock(const juce::MemoryBlock& chunk, const juce::MemoryBlock& pluginBlock)
+{
+    const auto* bytes = static_cast<const char*>(chunk.getData());
+    const auto ownSize = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4)) + 9;
+    juce::MemoryBlock result(pluginBlock);
+    result.append(bytes + ownSize, chunk.getSize() - ownSize);
+    return result;
+}
+
+inline juce::MemoryBlock pluginBlockOf(const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(xml, block);
+    return block;
+}
+
+} // namespace vorlan::host::testing

@@ -25,6 +25,29 @@ struct ScheduledEvent
     int value = 0;   // velocity or controller value
     juce::String parameterName;
     float normalisedValue = 0.0f;
+
+    static ScheduledEvent midi(Kind kind, juce::int64 frame, int channel, int number, int value)
+    {
+        ScheduledEvent e;
+        e.kind = kind;
+        e.frame = frame;
+        e.channel = channel;
+        e.number = number;
+        e.value = value;
+        return e;
+    }
+    static ScheduledEvent noteOn(juce::int64 frame, int channel, int note, int velocity)
+    {
+        return midi(Kind::noteOn, frame, channel, note, velocity);
+    }
+    static ScheduledEvent noteOff(juce::int64 frame, int channel, int note)
+    {
+        return midi(Kind::noteOff, frame, channel, note, 0);
+    }
+    static ScheduledEvent controller(juce::int64 frame, int channel, int number, int value)
+    {
+        return midi(Kind::controller, frame, channel, number, value);
+    }
 };
 
 // Text form, one event a line, '#' starts a comment:

@@ -1,0 +1,127 @@
+#include "processor/GlobalValues.h"
+#include "processor/Processor.h"
+
+#include <cmath>
+
+namespace vorlan
+{
+
+namespace
+{
+constexpr double vibratoRateHz = 5.4;
+constexpr double vibratoDepthOctaves = 0.12;
+
+float finiteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+} // namespace
+
+void Processor::prepareToPlay(double sampleRate, int)
+{
+    // Also catches a rate that is not a number.
+    engine.hostRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    effects.prepare(engine.hostRate);
+    engine.stopAllVoices();
+    keyboardState.reset();
+}
+
+void Processor::releaseResources()
+{
+    engine.stopAllVoices();
+    effects.reset();
+    keyboardState.reset();
+}
+
+void Processor::readBlockSettings()
+{
+    for (int s = 0; s < engine.sampleCount; ++s)
+    {
+        const auto& values = sampleValues[static_cast<std::size_t>(s)];
+        auto& settings = engine.settings[static_cast<std::size_t>(s)];
+        settings.gainDb = juce::jlimit(-60.0f, 6.0f, finiteOrZero(values[0]->load()));
+        settings.pitchSemitones = juce::jlimit(-24.0f, 24.0f, finiteOrZero(values[1]->load()));
+        const float note = finiteOrZero(values[2]->load());
+        settings.note = static_cast<std::int32_t>(note > 127.0f ? 127.0f : std::max(note, 0.0f));
+    }
+
+    GlobalValues globals;
+    for (std::size_t k = 0; k < globalParameterCount; ++k)
+        globals.*globalValueMembers[k] = globalValues[k]->load();
+    effects.update(globals);
+
+    // The time snapshots are taken as read, not limited to their ranges.
+    engine.attackSeconds = finiteOrZero(globals.attack);
+    engine.releaseSeconds = finiteOrZero(globals.release);
+    engine.glideSeconds = finiteOrZero(globals.glide);
+    engine.refreshTables();
+}
+
+void Processor::handleMidiEvent(const juce::MidiMessageMetadata& event, int selected)
+{
+    const auto message = event.getMessage();
+    if (message.isNoteOn(false))
+    {
+        const int key = message.getNoteNumber();
+        const float velocity = message.getFloatVelocity();
+        if (selected == -1)
+            engine.startKeyMapNote(key, velocity);
+        else if (selected >= 0 && selected < engine.sampleCount)
+            engine.startVoice(selected, velocity, key - engine.settings[static_cast<std::size_t>(selected)].note, key,
+                              message.getChannel());
+    }
+    else if (message.isNoteOff(true))
+        engine.releaseNote(message.getNoteNumber(), message.getChannel());
+    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    {
+        engine.stopAllVoices();
+        effects.reset();
+    }
+}
+
+double Processor::nextVibratoFactor()
+{
+    effects.vibratoPhase += vibratoRateHz / effects.sampleRate;
+    if (effects.vibratoPhase >= 1.0)
+        effects.vibratoPhase -= 1.0;
+    const float depth = effects.vibratoRamp.advance();
+    if (depth == 0.0f)
+        return 1.0;
+    return std::exp2(std::sin(2.0 * juce::MathConstants<double>::pi * effects.vibratoPhase) * depth *
+                     vibratoDepthOctaves);
+}
+
+void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    readBlockSettings();
+
+    const int preview = previewRequest.exchange(-1);
+    if (preview >= 0 && preview < engine.sampleCount)
+        engine.startVoice(preview, 1.0f, 0, -1, 0);
+
+    const float choice = sampleChoice->load();
+    const int frames = buffer.getNumSamples();
+    if (frames > 0)
+        keyboardState.processNextMidiBuffer(midi, 0, frames, true);
+    const int selected = juce::roundToInt(choice) - 1;
+
+    auto event = midi.cbegin();
+    const auto end = midi.cend();
+    const int channels = buffer.getNumChannels();
+    auto* const* output = buffer.getArrayOfWritePointers();
+    for (int j = 0; j < frames; ++j)
+    {
+        for (; event != end && (*event).samplePosition <= j; ++event)
+            handleMidiEvent(*event, selected);
+
+        const double factor = nextVibratoFactor();
+        const auto out = effects.processFrame(engine.renderFrame(factor), engine.voicesActive);
+        for (int c = 0; c < channels; ++c)
+            output[c][j] = (c % 2 == 0) ? out.left : out.right;
+    }
+    midi.clear();
+}
+
+} // namespace vorlan

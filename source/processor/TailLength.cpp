@@ -1,0 +1,80 @@
+#include "processor/GlobalValues.h"
+#include "processor/Processor.h"
+
+#include <cmath>
+
+namespace vorlan
+{
+
+namespace
+{
+constexpr double reverbTailSeconds = 3.5;
+constexpr double minimumReleaseSeconds = 0.005;
+constexpr double echoFloorLog = -9.210340371976182; // ln(0.0001): repeats until -80 dB
+
+double zoneSeconds(const SampleZone& zone)
+{
+    return zone.empty() ? 0.0 : static_cast<double>(zone.length()) / zone.sampleRate;
+}
+} // namespace
+
+double Processor::keyMapTailSeconds() const
+{
+    const auto rawNote = [this](int i)
+    { return static_cast<int>(sampleValues[static_cast<std::size_t>(i)][2]->load()); };
+    double longest = 0.0;
+    for (int i = 0; i < engine.mappedCount; ++i)
+    {
+        const auto& zone = engine.zones[static_cast<std::size_t>(i)];
+        if (zone.empty())
+            continue;
+        const int note = rawNote(i);
+        int lowestKey = note;
+        if (engine.keyboardMode)
+        {
+            // The lowest key that still picks this sample: halfway to the next lower root.
+            lowestKey = 0;
+            for (int j = 0; j < engine.mappedCount; ++j)
+            {
+                if (engine.zones[static_cast<std::size_t>(j)].empty())
+                    continue;
+                const int other = rawNote(j);
+                if (other < note)
+                    lowestKey = std::max(lowestKey, (other + note + 1) / 2);
+            }
+        }
+        const float pitch = sampleValues[static_cast<std::size_t>(i)][1]->load();
+        const float semitonesBelow = (static_cast<float>(lowestKey) + pitch) - static_cast<float>(note);
+        longest = std::max(longest, std::exp2(semitonesBelow / -12.0) * zoneSeconds(zone));
+    }
+    return longest;
+}
+
+double Processor::getTailLengthSeconds() const
+{
+    GlobalValues raw;
+    for (std::size_t k = 0; k < globalParameterCount; ++k)
+        raw.*globalValueMembers[k] = globalValues[k]->load();
+    const int selected = juce::roundToInt(sampleChoice->load()) - 1;
+
+    double samplePart = 0.0;
+    if (selected >= 0 && selected < maxSamples)
+    {
+        const double release = std::max(static_cast<double>(raw.release), minimumReleaseSeconds);
+        samplePart = std::min(release, zoneSeconds(engine.zones[static_cast<std::size_t>(selected)]));
+    }
+    else
+        samplePart = keyMapTailSeconds();
+
+    const auto c = clampGlobalValues(raw);
+    double effectPart = c.space > 0.0f ? reverbTailSeconds : 0.0;
+    if (c.echo > 0.0f)
+    {
+        const double repeats =
+            c.feedback == 0.0f ? 1.0 : std::ceil(echoFloorLog / std::log(static_cast<double>(c.feedback))) + 1.0;
+        effectPart += (echoRightTimeFactor * static_cast<double>(c.time) + echoRightOffsetSeconds) * repeats;
+    }
+    return samplePart + effectPart;
+}
+
+} // namespace vorlan
