@@ -2,51 +2,27 @@
 
 #include "editor/Editor.h"
 #include "processor/Processor.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_events/juce_events.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vorlan::test
 {
 
-// A Resources folder in the temp directory, removed again with the object.
-class TemporaryResources
+// A Resources folder in the temp directory that also takes parsed JSON.
+class TemporaryResources : public TemporaryFolder
 {
 public:
-    TemporaryResources()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vorlan-editor-resources", ""))
-    {
-        folder.createDirectory();
-    }
+    TemporaryResources() : TemporaryFolder("vorlan-editor-resources") {}
 
-    ~TemporaryResources()
-    {
-        folder.deleteRecursively();
-    }
-
-    TemporaryResources(const TemporaryResources&) = delete;
-    TemporaryResources& operator=(const TemporaryResources&) = delete;
-
-    void write(const juce::String& name, const juce::String& text) const
-    {
-        folder.getChildFile(name).replaceWithText(text);
-    }
-
+    using TemporaryFolder::write;
     void write(const juce::String& name, const juce::var& json) const
     {
         write(name, juce::JSON::toString(json));
     }
-
-    void remove(const juce::String& name) const
-    {
-        folder.getChildFile(name).deleteFile();
-    }
-
-    juce::File folder;
 };
 
 inline juce::var object(std::initializer_list<std::pair<const char*, juce::var>> members)

@@ -1,0 +1,259 @@
+#include "EditorTestResources.h"
+
+#include "shared/GlobalParameters.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlan
+{
+namespace
+{
+
+using test::EditorHarness;
+
+TEST(EditorCallbacksTest, KnobTextFromValue)
+{
+    struct Case
+    {
+        bool timeLike;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { true, 0.233, "233 ms" },
+        { true, 0.0125, "12.5 ms" },
+        { true, 1.5, "1500 ms" },
+        { true, 0.0, "0 ms" },
+        { true, 0.123456789, "123.457 ms" },
+        { false, 0.36, "36.0 %" },
+        { false, 1.0, "100.0 %" },
+        { false, 0.0, "0.0 %" },
+        { false, 0.999, "99.9 %" },
+        { true, 0.233f, "233 ms" },
+        { false, 0.36f, "36.0 %" }, // the float values the parameters hold
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Editor::knobTextFromValue(c.timeLike, c.value), c.text) << c.value;
+}
+
+TEST(EditorCallbacksTest, KnobValueFromText)
+{
+    struct Case
+    {
+        bool timeLike;
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        { true, "250 ms", 0.25 }, { true, "250MS", 0.25 }, { true, "250", 0.25 },    { true, "1.5 s", 1.5 },
+        { true, "1,5s", 1.5 },    { true, "1.5 S", 1.5 },  { true, "2 sec", 0.002 }, { true, "  20 ms  ", 0.02 },
+        { true, "abc", 0.0 },     { false, "45 %", 0.45 }, { false, "45", 0.45 },    { false, "45 ms", 0.45 },
+        { false, "0,5", 0.005 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(Editor::knobValueFromText(c.timeLike, c.text), c.value, 1.0e-12) << c.text;
+}
+
+TEST(EditorCallbacksTest, KnobsShowAndParseTheirOwnFormats)
+{
+    EditorHarness harness;
+    auto& e = harness.open();
+    auto& time = e.knobs[timeIndex];
+    auto& echo = e.knobs[echoIndex];
+    auto& glide = e.knobs[glideIndex];
+    auto& feedback = e.knobs[feedbackIndex];
+
+    EXPECT_EQ(time.getTextFromValue(time.getValue()), "233 ms");
+    EXPECT_EQ(feedback.getTextFromValue(feedback.getValue()), "36.0 %");
+    EXPECT_EQ(glide.getTextFromValue(glide.getValue()), "0 ms");
+
+    const auto type = [](juce::Slider& knob, const juce::String& text)
+    { knob.setValue(knob.getValueFromText(text), juce::sendNotificationSync); };
+    auto& values = harness.processor->globalValues;
+
+    type(time, "120");
+    EXPECT_NEAR(values[timeIndex]->load(), 0.12f, 1.0e-6f);
+    type(time, "0.3s");
+    EXPECT_NEAR(values[timeIndex]->load(), 0.3f, 1.0e-6f);
+    type(echo, "50");
+    EXPECT_NEAR(values[echoIndex]->load(), 0.5f, 1.0e-6f);
+    // Text without a number reads 0, which the knob's range limits to its minimum.
+    type(time, "abc");
+    EXPECT_NEAR(values[timeIndex]->load(), 0.02f, 1.0e-6f);
+}
+
+TEST(EditorCallbacksTest, PreviewRequestsTheSelectedSampleOrSampleZero)
+{
+    EditorHarness harness;
+    harness.resources.write("instrument.json", test::instrumentWithSampleCount(4));
+    auto& e = harness.open();
+
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 1, 0 }, { 2, 0 }, { 3, 1 }, { 5, 3 } };
+    for (const auto& [id, sample] : cases)
+    {
+        harness.processor->previewRequest = -1;
+        e.sampleBox.setSelectedId(id, juce::dontSendNotification);
+        test::click(e.previewButton);
+        EXPECT_EQ(harness.processor->previewRequest.load(), sample) << id;
+    }
+}
+
+TEST(EditorCallbacksTest, RowPreviewRequestsItsOwnSample)
+{
+    EditorHarness harness;
+    harness.resources.write("instrument.json", test::instrumentWithSampleCount(4));
+    auto& e = harness.open();
+    for (const int row : { 2, 0, 3 })
+    {
+        test::click(*e.samplePreviewButtons[row]);
+        EXPECT_EQ(harness.processor->previewRequest.load(), row);
+    }
+}
+
+TEST(EditorCallbacksTest, KeyboardStartsAnOctaveBelowTheSelectedSamplesRootNote)
+{
+    struct Case
+    {
+        const char* what;
+        int selectedId;
+        int rootNote; // given to the sample that the selection names
+        int lowestKey;
+    };
+    const Case cases[] = {
+        { "key map, sample 0 at 36", 1, 36, 24 }, { "key map, sample 0 at 5", 1, 5, 0 },
+        { "sample 3 alone at 60", 5, 60, 48 },    { "sample 3 alone at 12", 5, 12, 0 },
+        { "sample 1 alone at 70", 3, 70, 58 },
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness harness;
+        auto instrument = test::instrumentWithSampleCount(4);
+        const int sample = std::max(c.selectedId - 2, 0);
+        instrument["samples"][sample].getDynamicObject()->setProperty("note", c.rootNote);
+        instrument.getDynamicObject()->setProperty("selectedSample", c.selectedId - 2);
+        harness.resources.write("instrument.json", instrument);
+        auto& e = harness.open();
+        ASSERT_EQ(e.sampleBox.getSelectedId(), c.selectedId);
+        EXPECT_EQ(e.keyboard.getLowestVisibleKey(), c.lowestKey) << c.what;
+    }
+}
+
+TEST(EditorCallbacksTest, KeyboardFollowsASampleChangeAndItsNoteParameter)
+{
+    EditorHarness harness;
+    harness.resources.write("instrument.json", test::instrumentWithSampleCount(4));
+    auto& e = harness.open();
+    EXPECT_EQ(e.keyboard.getLowestVisibleKey(), 24);
+
+    // A note parameter is read at the next selection, not followed by itself.
+    auto* note = harness.processor->parameters.getParameter("3_note");
+    note->setValueNotifyingHost(note->convertTo0to1(72.0f));
+    e.sampleBox.setSelectedId(5, juce::sendNotificationSync);
+    EXPECT_EQ(e.keyboard.getLowestVisibleKey(), 60);
+
+    // A host change of "sample" reaches the box and the keyboard.
+    auto* choice = harness.processor->parameters.getParameter(sampleChoiceId);
+    choice->setValueNotifyingHost(choice->convertTo0to1(2.0f)); // sample 1 alone, note 37
+    EXPECT_EQ(e.sampleBox.getSelectedId(), 3);
+    EXPECT_EQ(e.keyboard.getLowestVisibleKey(), 25);
+}
+
+TEST(EditorCallbacksTest, WithoutSamplesASelectionChangeKeepsTheKeyboardButUpdatesTheRest)
+{
+    EditorHarness harness;
+    test::writeLanguageFiles(harness.resources);
+    auto& e = harness.open();
+    const int lowestKey = e.keyboard.getLowestVisibleKey();
+    ASSERT_EQ(e.helpLabel.getText(), "es:padsHelp");
+    e.setSize(790, 360);
+    e.samplesViewport.setViewPosition(0, 20);
+    ASSERT_EQ(e.samplesViewport.getViewPositionY(), 20);
+
+    auto* choice = harness.processor->parameters.getParameter(sampleChoiceId);
+    choice->setValueNotifyingHost(1.0f); // the "-" entry
+    EXPECT_EQ(e.sampleBox.getSelectedId(), 2);
+    EXPECT_EQ(e.keyboard.getLowestVisibleKey(), lowestKey);
+    EXPECT_EQ(e.helpLabel.getText(), "es:sampleHelp");
+    EXPECT_EQ(e.samplesViewport.getViewPositionY(), 0);
+}
+
+TEST(EditorCallbacksTest, EffectsButtonSwitchesPagesAndTwoClicksReturn)
+{
+    EditorHarness harness;
+    auto& e = harness.open();
+    const auto bounds = e.samplesViewport.getBounds();
+
+    const bool expectEffects[] = { true, false, true, false };
+    for (const bool effects : expectEffects)
+    {
+        test::click(e.effectsButton);
+        EXPECT_EQ(e.effectsButton.getToggleState(), effects);
+        EXPECT_EQ(e.effectsViewport.isVisible(), effects);
+        EXPECT_EQ(e.samplesViewport.isVisible(), !effects);
+        EXPECT_EQ(e.effectsViewport.getBounds(), bounds);
+    }
+}
+
+TEST(EditorCallbacksTest, LabButtonOpensTheLabPage)
+{
+    EditorHarness harness;
+    auto& e = harness.open();
+    juce::StringArray opened;
+    e.openUrl = [&opened](const juce::URL& url)
+    {
+        opened.add(url.toString(true));
+        return false;
+    };
+    test::click(e.labButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], juce::String(makerWebsite) + "/lab/");
+}
+
+TEST(EditorCallbacksTest, PickingALanguageStoresItsRouteAndAppliesIt)
+{
+    EditorHarness harness;
+    test::writeLanguageFiles(harness.resources);
+    auto& e = harness.open();
+    auto& state = harness.processor->parameters.state;
+    ASSERT_EQ(e.languageRoute, "es");
+
+    // Picking the language already selected reports no change, so nothing is written.
+    e.languageBox.setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_FALSE(state.hasProperty(languageProperty));
+
+    e.languageBox.setSelectedId(3, juce::sendNotificationSync);
+    EXPECT_EQ(state.getProperty(languageProperty).toString(), "ar");
+    EXPECT_EQ(e.languageRoute, "ar");
+    EXPECT_TRUE(e.rightToLeft);
+    EXPECT_EQ(e.languageLabel.getText(), "ar:language");
+    EXPECT_EQ(e.languageBox.getX(), 18);
+
+    e.languageBox.setSelectedId(2, juce::sendNotificationSync);
+    EXPECT_EQ(state.getProperty(languageProperty).toString(), "en");
+    EXPECT_FALSE(e.rightToLeft);
+
+    // The next window opens in the stored language.
+    auto& reopened = harness.reopen();
+    EXPECT_EQ(reopened.languageRoute, "en");
+    EXPECT_EQ(reopened.languageBox.getSelectedId(), 2);
+}
+
+TEST(EditorCallbacksTest, LanguagePositionWithoutAnOptionChangesNothing)
+{
+    EditorHarness harness;
+    // The empty "native" makes no item, so the second item stands at the third option's place.
+    harness.resources.write("language-options.json",
+                            juce::String(R"([{"route":"es","native":"ES"},{"route":"xx","native":""},)"
+                                         R"({"route":"en","native":"EN"}])"));
+    auto& e = harness.open();
+    ASSERT_EQ(e.languageBox.getNumItems(), 2);
+
+    e.languageBox.setSelectedId(3, juce::sendNotificationSync);
+    EXPECT_EQ(e.languageRoute, "xx");
+
+    e.languageBox.setSelectedId(0, juce::sendNotificationSync); // no selection
+    EXPECT_EQ(e.languageRoute, "xx");
+}
+
+} // namespace
+} // namespace vorlan
