@@ -58,7 +58,7 @@ public:
     WideFrame readPitchShifted(Voice& voice, const SampleZone& zone, double step) const;
 
 private:
-    // sampleCount kept inside the zone array.
+    // sampleCount limited to the size of the zone array.
     int declaredCount() const;
     void startOneShot(std::int32_t sample, float velocity, double ratio);
 };

@@ -1,4 +1,5 @@
 #include "processor/SampleEngine.h"
+#include "support/AllocationCounter.h"
 #include "support/ZoneFixtures.h"
 
 #include <gtest/gtest.h>
@@ -479,6 +480,33 @@ TEST_F(SampleEngineTest, StopAllSilencesEverythingAndKeepsCounting)
     EXPECT_EQ(engine->renderFrame(1.0).left, 0.0f);
     preview(0);
     EXPECT_EQ(engine->voices[0].serial, 3u);
+}
+
+TEST_F(SampleEngineTest, PlayingNeverAllocates)
+{
+    addLevel(0, 48000, 0.1f, 0.1f, 60);
+    addLevel(1, 48000, 0.1f, 0.1f, 64);
+    engine->glideSeconds = 0.05f;
+    engine->attackSeconds = 0.01f;
+    const test::AllocationScope scope;
+    for (int round = 0; round < 3; ++round)
+    {
+        engine->refreshTables();
+        for (int key = 50; key < 90; ++key)
+        {
+            engine->startVoice(0, 0.7f, key - 60, key, 1);
+            engine->startKeyMapNote(key, 0.5f);
+            engine->renderFrame(1.01);
+        }
+        engine->keyboardMode = !engine->keyboardMode;
+        engine->startVoice(1, 1.0f, 0, -1, 0);
+        for (int key = 50; key < 90; key += 2)
+            engine->releaseNote(key, 1);
+        for (int i = 0; i < 2000; ++i)
+            engine->renderFrame(0.99);
+        engine->stopAllVoices();
+    }
+    EXPECT_EQ(scope.count(), 0u);
 }
 
 } // namespace vorlan
