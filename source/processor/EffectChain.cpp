@@ -77,12 +77,7 @@ void EffectChain::prepare(double rate)
                               &formant2Ramp, &formantMixRamp, &vibratoRamp })
         ramp->setLength(rampLength);
 
-    clearFilters();
-    vibratoPhase = 0.0;
-    echo.writeIndex = 0;
-    echo.filled = 0;
-    reverb.reset();
-    needsReset = true;
+    reset();
 }
 
 void EffectChain::update(GlobalValues values)
