@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "processor/SampleLimits.h"
 #include "shared/ParameterIds.h"
 
 #include <cmath>
@@ -8,12 +9,6 @@ namespace vorlan
 
 namespace
 {
-constexpr int minSampleRate = 8000;
-constexpr int maxSampleRate = 192000;
-constexpr double maxSampleSeconds = 30.0;
-constexpr std::uint64_t sampleMemoryBudget = 268435456; // 256 MiB of channel data
-constexpr std::uint64_t bytesPerFrame = 8;              // two float channels, also for mono files
-
 // The order of the tests matters only for which one refuses a file; all must pass.
 bool acceptable(const juce::AudioFormatReader& reader, std::uint64_t budgetLeft)
 {

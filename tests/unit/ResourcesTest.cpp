@@ -1,5 +1,6 @@
 // Checks the Resources folder that ships with the plug-in: the language files, instrument.json, the samples
 // and the images, as the processor and the window read them.
+#include "processor/SampleLimits.h"
 #include "shared/GlobalParameters.h"
 
 #include <gtest/gtest.h>
@@ -251,10 +252,10 @@ TEST(Resources, EveryDeclaredSampleLoadsWithinTheLimitsAtItsRootNote)
         EXPECT_EQ(reader->getFormatName(), juce::String("WAV file"));
         EXPECT_FALSE(reader->usesFloatingPointData);
         EXPECT_TRUE(reader->numChannels == 1 || reader->numChannels == 2);
-        EXPECT_TRUE(reader->sampleRate >= 8000.0 && reader->sampleRate <= 192000.0);
+        EXPECT_TRUE(reader->sampleRate >= minSampleRate && reader->sampleRate <= maxSampleRate);
         EXPECT_GE(reader->lengthInSamples, 1);
-        EXPECT_LE(static_cast<double>(reader->lengthInSamples), 30.0 * reader->sampleRate);
-        budgetUsed += 8 * static_cast<juce::uint64>(reader->lengthInSamples);
+        EXPECT_LE(static_cast<double>(reader->lengthInSamples), maxSampleSeconds * reader->sampleRate);
+        budgetUsed += bytesPerFrame * static_cast<juce::uint64>(reader->lengthInSamples);
 
         const int frames = static_cast<int>(reader->lengthInSamples);
         juce::AudioBuffer<float> audio(static_cast<int>(reader->numChannels), frames);
@@ -278,7 +279,7 @@ TEST(Resources, EveryDeclaredSampleLoadsWithinTheLimitsAtItsRootNote)
         EXPECT_LT(std::abs(1200.0 * std::log2(measuredHz / expectedHz)), 50.0)
             << "sounds at " << measuredHz << " Hz, its root note is " << expectedHz << " Hz";
     }
-    EXPECT_LE(budgetUsed, 268435456u);
+    EXPECT_LE(budgetUsed, sampleMemoryBudget);
 
     // Files no entry declares would never be loaded.
     for (const auto& file : folder.findChildFiles(juce::File::findFiles, false))
