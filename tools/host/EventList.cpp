@@ -46,11 +46,10 @@ juce::Result parseEventList(const juce::String& text, std::vector<ScheduledEvent
         const auto kind = tokens[1];
         if (kind == "param")
         {
-            if (tokens.size() != 4)
-                return fail("expected: frame param name value");
+            // The name may hold blanks ("Output gain"): everything between the kind and the value.
             event.kind = ScheduledEvent::Kind::parameter;
-            event.parameterName = tokens[2];
-            event.normalisedValue = tokens[3].getFloatValue();
+            event.parameterName = juce::StringArray(tokens.begin() + 2, tokens.size() - 3).joinIntoString(" ");
+            event.normalisedValue = tokens.strings.getLast().getFloatValue();
             if (!(event.normalisedValue >= 0.0f && event.normalisedValue <= 1.0f))
                 return fail("normalised value outside 0..1");
             events.push_back(event);

@@ -54,7 +54,7 @@ struct ScheduledEvent
 //   <frame> on <channel> <note> <velocity>
 //   <frame> off <channel> <note> [<velocity>]
 //   <frame> cc <channel> <controller> <value>
-//   <frame> param <name with no blanks> <normalised value>
+//   <frame> param <parameter name> <normalised value>
 // Events come out sorted by frame, keeping the order of lines within a frame.
 juce::Result parseEventList(const juce::String& text, std::vector<ScheduledEvent>& events);
 
