@@ -1,5 +1,15 @@
-# Loads the JUCE modules unpacked by tools/setup-debian.sh. The packaged juceaide
+# With JUCE_DIR (a JUCE 9.0.4 checkout, as for the Windows build with MSVC) JUCE builds itself from that
+# checkout. Otherwise the JUCE modules unpacked by tools/setup-debian.sh are loaded; the packaged juceaide
 # needs a newer C library than Debian 12 has, so it is declared but never run.
+set(JUCE_DIR "" CACHE PATH "A JUCE 9.0.4 checkout to build against instead of the unpacked Debian packages")
+if(JUCE_DIR)
+  if(NOT EXISTS "${JUCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "JUCE_DIR=${JUCE_DIR} holds no JUCE checkout (no CMakeLists.txt)")
+  endif()
+  add_subdirectory("${JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE")
+  return()
+endif()
+
 set(VORLAN_JUCE_ROOT "${CMAKE_SOURCE_DIR}/.deps/juce-9.0.4" CACHE PATH "Unpacked JUCE 9.0.4 packages")
 set(_juce_cmake_dir "${VORLAN_JUCE_ROOT}/usr/lib/x86_64-linux-gnu/cmake/JUCE-9.0.4")
 if(NOT EXISTS "${_juce_cmake_dir}/JUCEUtils.cmake")

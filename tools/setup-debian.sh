@@ -19,6 +19,7 @@ packages=(
   libopusenc-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev xvfb xauth x11-utils imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-core python3
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

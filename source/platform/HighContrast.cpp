@@ -1,38 +1,25 @@
 #include "platform/HighContrast.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace vorlan::platform
 {
 
 juce::Colour colourFromColorRef(std::uint32_t colorRef)
 {
-    return juce::Colour::fromRGB(static_cast<juce::uint8>(colorRef & 0xffu),
-                                 static_cast<juce::uint8>((colorRef >> 8) & 0xffu),
-                                 static_cast<juce::uint8>((colorRef >> 16) & 0xffu));
+    const auto rgb = rgbFromColorRef(colorRef);
+    return juce::Colour::fromRGB(rgb.red, rgb.green, rgb.blue);
 }
 
 #if defined(_WIN32)
 
 bool isHighContrastOn()
 {
-    HIGHCONTRASTW record{};
-    record.cbSize = sizeof(record);
-    record.dwFlags = 0;
-    record.lpszDefaultScheme = nullptr;
-    // A failed call leaves dwFlags at 0: the normal mode.
-    SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(record), &record, 0);
-    return (record.dwFlags & HCF_HIGHCONTRASTON) != 0;
+    return windowsHighContrastOn();
 }
 
 juce::Colour systemColour(SystemColour which)
 {
-    const int index = which == SystemColour::window       ? COLOR_WINDOW
-                      : which == SystemColour::windowText ? COLOR_WINDOWTEXT
-                                                          : COLOR_GRAYTEXT;
-    return colourFromColorRef(static_cast<std::uint32_t>(GetSysColor(index)));
+    const auto rgb = windowsSystemColour(which);
+    return juce::Colour::fromRGB(rgb.red, rgb.green, rgb.blue);
 }
 
 #else

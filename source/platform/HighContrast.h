@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HighContrastWin.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -7,14 +9,6 @@
 
 namespace vorlan::platform
 {
-
-// The system colours that high-contrast drawing uses.
-enum class SystemColour
-{
-    window,
-    windowText,
-    grayText
-};
 
 // Whether the Windows high-contrast setting is on right now; off where there is no such setting.
 bool isHighContrastOn();
