@@ -51,7 +51,8 @@ public:
     }
 
 private:
-    juce::File folder = juce::File::createTempFile("vorlan-bundle");
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("vorlan-bundle-" + juce::Uuid().toDashedString());
 };
 
 } // namespace vorlan::host::testing

@@ -5,12 +5,14 @@
 namespace vorlan::test
 {
 
-// A folder in the temp directory, removed again with the object.
+// A folder in the temp directory, removed again with the object. The name is unique across
+// processes too: CTest runs many test processes at once.
 class TemporaryFolder
 {
 public:
     explicit TemporaryFolder(const juce::String& prefix = "vorlan-test")
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile(prefix, ""))
+        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getChildFile(prefix + "-" + juce::Uuid().toDashedString()))
     {
         folder.createDirectory();
     }
