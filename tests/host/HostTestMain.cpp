@@ -1,3 +1,5 @@
+#include "EditorWindow.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -5,6 +7,8 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Before JUCE touches Xlib: the window tests open real X windows.
+    vorlan::host::prepareXlib();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

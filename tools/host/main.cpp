@@ -3,7 +3,10 @@
 //   vorlan-host render <bundle> <events.txt> <out.wav> [--rate R] [--block B] [--seconds S]
 //                      [--state-in FILE] [--state-out FILE]
 //   vorlan-host save-state <bundle> <out.state>
+//   vorlan-host screenshot <bundle> <out.png> [--width W --height H] [--state-in FILE]
+#include "EditorWindow.h"
 #include "HostedPlugin.h"
+#include "RenderThread.h"
 #include "WavFile.h"
 
 #include <juce_events/juce_events.h>
@@ -20,7 +23,8 @@ int usage()
                  "  vorlan-host describe <bundle>\n"
                  "  vorlan-host render <bundle> <events.txt> <out.wav> [--rate R] [--block B] [--seconds S]\n"
                  "                     [--state-in FILE] [--state-out FILE]\n"
-                 "  vorlan-host save-state <bundle> <out.state>\n";
+                 "  vorlan-host save-state <bundle> <out.state>\n"
+                 "  vorlan-host screenshot <bundle> <out.png> [--width W --height H] [--state-in FILE]\n";
     return 2;
 }
 
@@ -33,6 +37,53 @@ juce::String option(const juce::StringArray& args, const juce::String& name, con
 juce::File argumentFile(const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
+}
+
+// Loads the state named by --state-in, if any; false when it cannot be read.
+bool loadStateOption(const juce::StringArray& args, HostedPlugin& plugin)
+{
+    const auto stateIn = option(args, "--state-in", {});
+    if (stateIn.isEmpty())
+        return true;
+    juce::MemoryBlock state;
+    if (!argumentFile(stateIn).loadFileAsData(state))
+    {
+        std::cerr << "vorlan-host: cannot read " << stateIn << "\n";
+        return false;
+    }
+    plugin.loadState(state);
+    return true;
+}
+
+// Opens the plug-in's window while audio renders on its own thread, waits for the plug-in to
+// finish painting and writes what the X server shows of the window.
+int screenshot(const juce::StringArray& args, HostedPlugin& plugin)
+{
+    if (!loadStateOption(args, plugin))
+        return 1;
+    RenderThread audio(plugin, {});
+    juce::String error;
+    auto window = EditorWindow::open(plugin.instance(), error);
+    if (window == nullptr)
+    {
+        std::cerr << "vorlan-host: " << error << "\n";
+        return 1;
+    }
+    const auto opened = window->editorBounds();
+    const int width = option(args, "--width", juce::String(opened.getWidth())).getIntValue();
+    const int height = option(args, "--height", juce::String(opened.getHeight())).getIntValue();
+    if (width <= 0 || height <= 0)
+        return usage();
+    window->requestSize(width, height);
+    const auto image = window->captureWhenSettled(5000);
+    const auto written = writePng(argumentFile(args[2]), image);
+    if (written.failed())
+    {
+        std::cerr << "vorlan-host: " << written.getErrorMessage() << "\n";
+        return 1;
+    }
+    std::cout << "window " << image.getWidth() << " x " << image.getHeight() << "\n";
+    return 0;
 }
 
 int run(const juce::StringArray& args)
@@ -64,19 +115,12 @@ int run(const juce::StringArray& args)
         const auto state = plugin->saveState();
         return argumentFile(args[2]).replaceWithData(state.getData(), state.getSize()) ? 0 : 1;
     }
+    if (command == "screenshot" && args.size() >= 3)
+        return screenshot(args, *plugin);
     if (command == "render" && args.size() >= 4)
     {
-        const auto stateIn = option(args, "--state-in", {});
-        if (stateIn.isNotEmpty())
-        {
-            juce::MemoryBlock state;
-            if (!argumentFile(stateIn).loadFileAsData(state))
-            {
-                std::cerr << "vorlan-host: cannot read " << stateIn << "\n";
-                return 1;
-            }
-            plugin->loadState(state);
-        }
+        if (!loadStateOption(args, *plugin))
+            return 1;
         std::vector<ScheduledEvent> events;
         const auto parsed = parseEventList(argumentFile(args[2]).loadFileAsString(), events);
         if (parsed.failed())
@@ -108,6 +152,7 @@ int run(const juce::StringArray& args)
 
 int main(int argc, char** argv)
 {
+    vorlan::host::prepareXlib();
     juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
