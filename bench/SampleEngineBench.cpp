@@ -1,5 +1,6 @@
-#include "../tests/support/ZoneFixtures.h"
 #include "processor/SampleEngine.h"
+#include "support/BenchCounters.h"
+#include "support/ThirtySecondZone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,33 +9,10 @@
 namespace vorlan
 {
 
-// Thirty seconds of stereo phrases at 48000 Hz: tones of changing pitch and level with short gaps, so the analysis
-// meets sounding, silent and onset frames alike.
-static const SampleZone& thirtySecondZone()
-{
-    static const SampleZone zone = []
-    {
-        const double rate = 48000.0;
-        std::vector<float> left;
-        std::vector<float> right;
-        for (int phrase = 0; phrase < 60; ++phrase)
-        {
-            const double pitch = 90.0 + 37.0 * (phrase % 11);
-            const double level = 0.1 + 0.08 * (phrase % 7);
-            left = fixtures::joined(left, fixtures::sine(21600, pitch, rate, level));
-            right = fixtures::joined(right, fixtures::sine(21600, pitch, rate, level * 0.8, 300));
-            left = fixtures::joined(left, fixtures::constant(2400, 0.0f));
-            right = fixtures::joined(right, fixtures::constant(2400, 0.0f));
-        }
-        return fixtures::stereoZone(left, right, rate);
-    }();
-    return zone;
-}
-
 static std::unique_ptr<SampleEngine> engineWithZone()
 {
     auto engine = std::make_unique<SampleEngine>();
-    engine->zones[0] = thirtySecondZone();
+    engine->zones[0] = bench::thirtySecondZone();
     engine->sampleCount = 1;
     engine->settings[0].note = 60;
     engine->refreshTables();
@@ -43,14 +21,15 @@ static std::unique_ptr<SampleEngine> engineWithZone()
 
 static void analyseThirtySeconds(benchmark::State& state)
 {
-    SampleZone zone = thirtySecondZone();
+    SampleZone zone = bench::thirtySecondZone();
     for (auto _ : state)
     {
         zone.analyse();
         benchmark::DoNotOptimize(zone.frames.data());
     }
     state.SetItemsProcessed(state.iterations() * zone.length());
-    state.SetLabel("items = zone samples");
+    bench::setPlayingCounters(state, static_cast<double>(state.iterations()) * zone.length() / zone.sampleRate, 0.0);
+    state.SetLabel("30 s stereo at 48 kHz; items = zone samples");
 }
 BENCHMARK(analyseThirtySeconds)->Unit(benchmark::kMillisecond);
 

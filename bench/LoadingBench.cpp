@@ -1,0 +1,102 @@
+#include "../tests/support/TemporaryFolder.h"
+#include "processor/Processor.h"
+#include "support/BenchCounters.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace vorlan::bench
+{
+
+// A full instrument: 32 stereo 24-bit files of 1048576 frames at 48 kHz, exactly the 256 MiB of channel data an
+// instance may hold. Written on first use into a temporary folder, removed again when the program ends.
+class FullSampleSet
+{
+public:
+    static constexpr int files = maxSamples;
+    static constexpr int frames = 1048576;
+    static constexpr double rate = 48000.0;
+
+    FullSampleSet()
+    {
+        juce::String json = "{ \"playback\": \"keyboard\", \"samples\": [";
+        for (int i = 0; i < files; ++i)
+        {
+            json << (i > 0 ? ", " : "") << "{ \"name\": \"S" << i << "\", \"note\": " << 36 + i << " }";
+            writeSample(folder.file("samples/" + juce::String(i).paddedLeft('0', 3) + ".wav"), i);
+        }
+        folder.write("instrument.json", json + "] }");
+    }
+
+    juce::File resources() const
+    {
+        return folder.folder;
+    }
+
+private:
+    // Sung phrases: a tone of a few harmonics with a slow vibrato, 1.8 s on and 0.2 s of silence, so the analysis
+    // meets onsets, silent and pitched frames as it does in a real library.
+    static void writeSample(const juce::File& file, int index)
+    {
+        constexpr int chunk = 65536;
+        file.getParentDirectory().createDirectory();
+        std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
+        using Options = juce::AudioFormatWriterOptions;
+        juce::WavAudioFormat wav;
+        auto writer =
+            wav.createWriterFor(stream, Options{}.withSampleRate(rate).withNumChannels(2).withBitsPerSample(24));
+        std::vector<float> left(chunk), right(chunk);
+        const double pitch = 80.0 + 17.0 * index;
+        double phase = 0.0;
+        for (int start = 0; start < frames; start += chunk)
+        {
+            for (int k = 0; k < chunk; ++k)
+            {
+                const int n = start + k;
+                const bool sounding = n % 96000 < 86400;
+                phase += pitch * (1.0 + 0.01 * std::sin(2.0 * std::numbers::pi * 5.0 * n / rate)) / rate;
+                const double x = 2.0 * std::numbers::pi * phase;
+                const double tone = 0.5 * std::sin(x) + 0.25 * std::sin(2.0 * x) + 0.12 * std::sin(3.0 * x);
+                left[static_cast<std::size_t>(k)] = sounding ? static_cast<float>(0.8 * tone) : 0.0f;
+                right[static_cast<std::size_t>(k)] = sounding ? static_cast<float>(0.6 * tone) : 0.0f;
+            }
+            const float* channels[] = { left.data(), right.data() };
+            writer->writeFromFloatArrays(channels, 2, chunk);
+        }
+    }
+
+    test::TemporaryFolder folder{ "vorlan-bench-samples" };
+};
+
+static const FullSampleSet& fullSampleSet()
+{
+    static const FullSampleSet set;
+    return set;
+}
+
+// Creating an instance reads, checks and analyses every sample; x_realtime is seconds of audio loaded per CPU
+// second.
+static void constructWithFullSampleSet(benchmark::State& state)
+{
+    const juce::File resources = fullSampleSet().resources();
+    std::size_t loaded = 0;
+    for (auto _ : state)
+    {
+        Processor processor(resources);
+        loaded = 0;
+        for (const SampleZone& zone : processor.engine.zones)
+            loaded += zone.left.size();
+        benchmark::DoNotOptimize(loaded);
+    }
+    if (loaded != static_cast<std::size_t>(FullSampleSet::files) * FullSampleSet::frames)
+        state.SkipWithError("not every sample was loaded");
+    setPlayingCounters(
+        state, static_cast<double>(state.iterations()) * static_cast<double>(loaded) / FullSampleSet::rate, 0.0);
+    state.SetLabel("32 x 21.8 s stereo 24-bit, 256 MiB");
+}
+BENCHMARK(constructWithFullSampleSet)->Unit(benchmark::kMillisecond);
+
+} // namespace vorlan::bench
