@@ -1,6 +1,8 @@
 #include "processor/GlobalValues.h"
 #include "processor/Processor.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vorlan
@@ -79,12 +81,18 @@ void Processor::handleMidiEvent(const juce::MidiMessageMetadata& event, int sele
     }
 }
 
-double Processor::nextVibratoFactor()
+// Advances the vibrato oscillator and its depth ramp by one frame; returns the depth.
+static float advanceVibrato(EffectChain& effects)
 {
     effects.vibratoPhase += vibratoRateHz / effects.sampleRate;
     if (effects.vibratoPhase >= 1.0)
         effects.vibratoPhase -= 1.0;
-    const float depth = effects.vibratoRamp.advance();
+    return effects.vibratoRamp.advance();
+}
+
+double Processor::nextVibratoFactor()
+{
+    const float depth = advanceVibrato(effects);
     if (depth == 0.0f)
         return 1.0;
     return std::exp2(std::sin(2.0 * juce::MathConstants<double>::pi * effects.vibratoPhase) * depth *
@@ -111,15 +119,43 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const auto end = midi.cend();
     const int channels = buffer.getNumChannels();
     auto* const* output = buffer.getArrayOfWritePointers();
-    for (int j = 0; j < frames; ++j)
+    std::array<double, SampleEngine::renderChunk> factors;
+    std::array<StereoFrame, SampleEngine::renderChunk> rendered;
+    std::array<bool, SampleEngine::renderChunk> sounding;
+    for (int j = 0; j < frames;)
     {
         for (; event != end && (*event).samplePosition <= j; ++event)
             handleMidiEvent(*event, selected);
 
-        const double factor = nextVibratoFactor();
-        const auto out = effects.processFrame(engine.renderFrame(factor), engine.voicesActive);
+        // The frames up to the next event go through the voices and the chain together; the event is handled
+        // before its own frame is rendered.
+        int stop = std::min(frames, j + SampleEngine::renderChunk);
+        if (event != end)
+            stop = std::min(stop, (*event).samplePosition);
+        const int count = stop - j;
+        const auto chunk = static_cast<std::size_t>(count);
+
+        // Without a voice nothing reads the vibrato factor, but its oscillator and ramp still move.
+        if (engine.hasBusyVoice())
+            for (std::size_t k = 0; k < chunk; ++k)
+                factors[k] = nextVibratoFactor();
+        else
+            for (std::size_t k = 0; k < chunk; ++k)
+                advanceVibrato(effects);
+
+        engine.renderFrames(factors.data(), count, rendered.data(), sounding.data());
+        effects.processFrames(rendered.data(), sounding.data(), count);
         for (int c = 0; c < channels; ++c)
-            output[c][j] = (c % 2 == 0) ? out.left : out.right;
+        {
+            float* destination = output[c] + j;
+            if (c % 2 == 0)
+                for (std::size_t k = 0; k < chunk; ++k)
+                    destination[k] = rendered[k].left;
+            else
+                for (std::size_t k = 0; k < chunk; ++k)
+                    destination[k] = rendered[k].right;
+        }
+        j = stop;
     }
     midi.clear();
 }

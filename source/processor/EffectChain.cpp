@@ -212,6 +212,14 @@ StereoFrame EffectChain::processFrame(StereoFrame input, bool voicesActive)
     return { softClip(left * gain), softClip(right * gain) };
 }
 
+void EffectChain::processFrames(StereoFrame* frames, const bool* voicesActive, int count)
+{
+    if (neutral)
+        return;
+    for (int k = 0; k < count; ++k)
+        frames[k] = processFrame(frames[k], voicesActive[k]);
+}
+
 void EffectChain::clearFilters() noexcept
 {
     filters[0] = ChannelFilterState{};

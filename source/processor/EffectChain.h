@@ -57,6 +57,8 @@ public:
     // Clears filters, echo memory, reverb and vibrato phase; the next update snaps every ramp.
     void reset();
     StereoFrame processFrame(StereoFrame input, bool voicesActive);
+    // processFrame on each frame in place, with that frame's voicesActive.
+    void processFrames(StereoFrame* frames, const bool* voicesActive, int count);
 
     double sampleRate = 48000.0;
     double vibratoPhase = 0.0;

@@ -169,71 +169,113 @@ void SampleEngine::stopAllVoices()
     voicesActive = false;
 }
 
+bool SampleEngine::hasBusyVoice() const
+{
+    return std::any_of(voices.begin(), voices.end(), [](const Voice& voice) { return voice.sample >= 0; });
+}
+
 StereoFrame SampleEngine::renderFrame(double pitchFactor)
 {
-    voicesActive = false;
-    double sumLeft = 0.0;
-    double sumRight = 0.0;
+    StereoFrame out;
+    bool sounding = false;
+    renderFrames(&pitchFactor, 1, &out, &sounding);
+    return out;
+}
+
+void SampleEngine::renderFrames(const double* pitchFactors, int count, StereoFrame* out, bool* sounding)
+{
+    count = std::clamp(count, 0, renderChunk);
+    if (count == 0)
+        return;
+    const auto frames = static_cast<std::size_t>(count);
+    std::fill_n(sumLeft.begin(), frames, 0.0);
+    std::fill_n(sumRight.begin(), frames, 0.0);
+    std::fill_n(sounding, frames, false);
+    // Voice by voice in index order: each frame's sum still adds the voices up in that order.
     for (Voice& voice : voices)
     {
-        const std::int32_t s = voice.sample;
-        if (s < 0)
+        if (voice.sample < 0)
             continue;
-        const auto index = static_cast<std::size_t>(s);
-        const SampleZone& zone = zones[index];
-        const bool keyed = voice.note >= 0;
-        if (keyed ? voice.age >= voice.length : voice.position >= zone.length())
-        {
-            voice.sample = -1;
-            continue;
-        }
-        voicesActive = true;
-
-        float g = gains[index] * voice.velocity;
-        if (voice.attackLength > 0)
-            g = g * std::min(static_cast<float>(voice.age) / static_cast<float>(voice.attackLength), 1.0f);
-        if (voice.releaseLeft > 0)
-        {
-            g = g * static_cast<float>(voice.releaseLeft) / static_cast<float>(voice.releaseLength);
-            // The last release frame still sounds; the voice is free from the next frame on.
-            if (--voice.releaseLeft == 0)
-                voice.sample = -1;
-        }
-
-        WideFrame value;
-        if (keyed)
-        {
-            const double step = pitchRatios[index] * voice.currentRatio * pitchFactor;
-            value = readPitchShifted(voice, zone, step);
-            if (voice.glideLeft > 0)
-            {
-                voice.currentRatio = voice.currentRatio * voice.glideStep;
-                if (--voice.glideLeft == 0)
-                    voice.currentRatio = voice.targetRatio;
-            }
-            // A transposed voice is cut at the sample's duration mid-waveform, so it fades out over its last frames.
-            if (step != 1.0)
-            {
-                int fadeFrames = std::min(voice.length / 4, static_cast<int>(hostRate * endFadeSeconds));
-                if (fadeFrames < 2)
-                    fadeFrames = 1;
-                g = g *
-                    std::min(static_cast<float>(voice.length - 1 - voice.age) / static_cast<float>(fadeFrames), 1.0f);
-            }
-        }
+        if (voice.note >= 0)
+            renderVoice<true>(voice, pitchFactors, count, sounding);
         else
-        {
-            value = zone.readAt(voice.position, zone.length());
-            voice.position = voice.position + rateRatios[index] * voice.targetRatio * pitchFactor;
-        }
-
-        sumLeft += g * value.left;
-        sumRight += g * value.right;
-        ++voice.age;
+            renderVoice<false>(voice, pitchFactors, count, sounding);
     }
 
     const auto limit = [](double v) { return static_cast<float>(v > 1.0 ? 1.0 : std::max(-1.0, v)); };
-    return { limit(sumLeft), limit(sumRight) };
+    for (std::size_t j = 0; j < frames; ++j)
+        out[j] = { limit(sumLeft[j]), limit(sumRight[j]) };
+    voicesActive = sounding[count - 1];
+}
+
+template <bool keyed>
+void SampleEngine::renderVoice(Voice& voice, const double* pitchFactors, int count, bool* sounding)
+{
+    // A copy, so that the voice's fields stay in registers over the frames; written back at the end.
+    Voice v = voice;
+    const auto index = static_cast<std::size_t>(v.sample);
+    const SampleZone& zone = zones[index];
+    const float baseGain = gains[index] * v.velocity;
+    // Keyed voices: the zone as the splicing read sees it, their pitch and the length of their end fade.
+    const SplicingZone splicing(zone, hostRate);
+    const double pitchRatio = pitchRatios[index];
+    int fadeFrames = std::min(v.length / 4, static_cast<int>(hostRate * endFadeSeconds));
+    if (fadeFrames < 2)
+        fadeFrames = 1;
+    // One-shot voices: the read step before the vibrato.
+    const double oneShotStep = rateRatios[index] * v.targetRatio;
+
+    for (int j = 0; j < count; ++j)
+    {
+        if (keyed ? v.age >= v.length : v.position >= splicing.length)
+        {
+            v.sample = -1;
+            break;
+        }
+        sounding[j] = true;
+
+        float g = baseGain;
+        // From the attack's last frame on, its factor is exactly 1.
+        if (v.attackLength > 0 && v.age < v.attackLength)
+            g = g * std::min(static_cast<float>(v.age) / static_cast<float>(v.attackLength), 1.0f);
+        if (v.releaseLeft > 0)
+        {
+            g = g * static_cast<float>(v.releaseLeft) / static_cast<float>(v.releaseLength);
+            // The last release frame still sounds; the voice is free from the next frame on.
+            if (--v.releaseLeft == 0)
+                v.sample = -1;
+        }
+
+        WideFrame value;
+        if constexpr (keyed)
+        {
+            const double step = pitchRatio * v.currentRatio * pitchFactors[j];
+            value = readPitchShiftedFrame(v, splicing, step);
+            if (v.glideLeft > 0)
+            {
+                v.currentRatio = v.currentRatio * v.glideStep;
+                if (--v.glideLeft == 0)
+                    v.currentRatio = v.targetRatio;
+            }
+            // A transposed voice is cut at the sample's duration mid-waveform, so it fades out over its last
+            // frames; before them the fade's factor is exactly 1.
+            const int framesLeft = v.length - 1 - v.age;
+            if (step != 1.0 && framesLeft < fadeFrames)
+                g = g * std::min(static_cast<float>(framesLeft) / static_cast<float>(fadeFrames), 1.0f);
+        }
+        else
+        {
+            value = readInterpolated(splicing.left, splicing.right, v.position, splicing.length);
+            v.position = v.position + oneShotStep * pitchFactors[j];
+        }
+
+        sumLeft[static_cast<std::size_t>(j)] += g * value.left;
+        sumRight[static_cast<std::size_t>(j)] += g * value.right;
+        ++v.age;
+        if (v.sample < 0)
+            break;
+    }
+    voice = v;
 }
 
 } // namespace vorlan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/PitchShiftedReading.h"
 #include "processor/SampleZone.h"
 #include "processor/StereoFrame.h"
 #include "processor/Voice.h"
@@ -13,7 +14,6 @@ namespace vorlan
 
 inline constexpr float minReleaseSeconds = 0.005f;
 inline constexpr double endFadeSeconds = 0.003;
-inline constexpr double spliceFadeHops = 0.5;
 
 // A sample's values for the current block.
 struct SampleSettings
@@ -52,7 +52,13 @@ public:
     void startKeyMapNote(std::int32_t key, float velocity);
     void releaseNote(std::int32_t key, std::int32_t channel);
     void stopAllVoices();
+    bool hasBusyVoice() const;
     StereoFrame renderFrame(double pitchFactor);
+    // The same as `count` calls of renderFrame, one per pitch factor (count at most renderChunk), with each frame
+    // and whether a voice sounded in it written out. Voices are rendered one after the other over all the frames,
+    // each frame's sum still added up in voice order.
+    void renderFrames(const double* pitchFactors, int count, StereoFrame* out, bool* sounding);
+    static constexpr int renderChunk = 256;
 
     // One frame of a keyed voice at the given read step; advances the voice's reading state but not its age.
     WideFrame readPitchShifted(Voice& voice, const SampleZone& zone, double step) const;
@@ -61,6 +67,10 @@ private:
     // sampleCount limited to the size of the zone array.
     int declaredCount() const;
     void startOneShot(std::int32_t sample, float velocity, double ratio);
+    template <bool keyed> void renderVoice(Voice& voice, const double* pitchFactors, int count, bool* sounding);
+
+    std::array<double, renderChunk> sumLeft{};
+    std::array<double, renderChunk> sumRight{};
 };
 
 } // namespace vorlan

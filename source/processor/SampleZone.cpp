@@ -153,18 +153,4 @@ void SampleZone::analyse()
     }
 }
 
-WideFrame SampleZone::readAt(double position, int end) const
-{
-    if (position < 0.0 || position >= end)
-        return {};
-    const int i = static_cast<int>(position);
-    const int j = std::min(i + 1, end - 1);
-    const double fraction = static_cast<float>(position - i);
-    const double l0 = left[static_cast<std::size_t>(i)];
-    const double l1 = left[static_cast<std::size_t>(j)];
-    const double r0 = right[static_cast<std::size_t>(i)];
-    const double r1 = right[static_cast<std::size_t>(j)];
-    return { l0 + fraction * (l1 - l0), r0 + fraction * (r1 - r0) };
-}
-
 } // namespace vorlan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace vorlan
@@ -32,6 +33,22 @@ struct WideFrame
     double right = 0.0;
 };
 
+// Linear interpolation at a fractional position of two channels: 0 outside 0..end, the value at end - 1 held.
+// Inline because every voice reads through it every frame.
+inline WideFrame readInterpolated(const float* left, const float* right, double position, int end)
+{
+    if (position < 0.0 || position >= end)
+        return {};
+    const int i = static_cast<int>(position);
+    const int j = std::min(i + 1, end - 1);
+    const double fraction = static_cast<float>(position - i);
+    const double l0 = left[i];
+    const double l1 = left[j];
+    const double r0 = right[i];
+    const double r1 = right[j];
+    return { l0 + fraction * (l1 - l0), r0 + fraction * (r1 - r0) };
+}
+
 // Sizes the analysis derives from a sample rate.
 int analysisHop(double rate);
 int decimationFactor(double rate);
@@ -63,7 +80,10 @@ public:
     }
 
     // Linear interpolation at a fractional position; 0 outside 0..end, the value at end - 1 held.
-    WideFrame readAt(double position, int end) const;
+    WideFrame readAt(double position, int end) const
+    {
+        return readInterpolated(left.data(), right.data(), position, end);
+    }
 };
 
 } // namespace vorlan
