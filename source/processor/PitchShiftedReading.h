@@ -11,6 +11,13 @@ namespace vorlan
 
 inline constexpr double spliceFadeHops = 0.5;
 
+// The per-frame reads are folded into the voice loop, where the voice's fields live in registers.
+#if defined(__GNUC__)
+#define VORLAN_INLINE_READ [[gnu::always_inline]] inline
+#else
+#define VORLAN_INLINE_READ inline
+#endif
+
 // What the splicing read needs of a zone, fetched once per voice and block rather than every frame.
 struct SplicingZone
 {
@@ -35,8 +42,7 @@ struct SplicingZone
 // One frame of a keyed voice at the given read step; advances the voice's reading state but not its age.
 // Above the recording's pitch the read runs `step` times faster than the nominal position and is pulled back
 // by whole pitch periods once per hop, so a higher note keeps the sample's duration and onset timing.
-// Inline because it runs for every keyed voice every frame.
-inline WideFrame readPitchShiftedFrame(Voice& voice, const SplicingZone& zone, double step)
+VORLAN_INLINE_READ WideFrame readPitchShiftedFrame(Voice& voice, const SplicingZone& zone, double step)
 {
     const double zoneStep = zone.zoneStep;
     const int n = zone.length;
