@@ -232,13 +232,20 @@ void EffectChain::applyEcho(float& left, float& right, float amount, float delay
     const std::size_t writeIndex = echo.writeIndex;
     const std::size_t filled = echo.filled;
 
-    // Interpolated read of one side, distance frames back; frames older than the last emptying read 0.
+    // Interpolated read of one side, distance frames back; frames older than the last emptying read 0. A frame
+    // is read only when its distance is at most `filled`, itself at most the size, so a single wrap replaces the
+    // modulo.
+    const auto back = [&](std::uint64_t distance)
+    {
+        const std::size_t index = writeIndex + size - distance;
+        return index >= size ? index - size : index;
+    };
     const auto tap = [&](float distance, float StereoFrame::*side)
     {
         const auto whole = static_cast<std::uint64_t>(distance);
         const float fraction = distance - static_cast<float>(whole);
-        const float newer = filled >= whole ? echo.buffer[(writeIndex + size - whole) % size].*side : 0.0f;
-        const float older = filled >= whole + 1 ? echo.buffer[(writeIndex + size - whole - 1) % size].*side : 0.0f;
+        const float newer = filled >= whole ? echo.buffer[back(whole)].*side : 0.0f;
+        const float older = filled >= whole + 1 ? echo.buffer[back(whole + 1)].*side : 0.0f;
         return (older - newer) * fraction + newer;
     };
 
@@ -249,7 +256,7 @@ void EffectChain::applyEcho(float& left, float& right, float amount, float delay
 
     // Ping-pong: each side's line takes the other side's tap as feedback.
     echo.buffer[writeIndex] = { amount * left + feedback * tapRight, amount * right + feedback * tapLeft };
-    echo.writeIndex = (writeIndex + 1) % size;
+    echo.writeIndex = writeIndex + 1 == size ? 0 : writeIndex + 1;
     echo.filled = std::min(size, filled + 1);
 
     const float wet = amount * echoWetGain;
