@@ -49,24 +49,53 @@ static double findPeriod(const std::vector<double>& decimated, std::vector<doubl
     if (energy0 < minWindowEnergy)
         return 0.0;
 
-    for (int m = 1; m <= lags; ++m)
+    // Four lags side by side: eight independent sums instead of two, each still added term by term in index
+    // order. A lag past the first peak is computed for nothing but changes no result.
+    constexpr int width = 4;
+    for (int m = 1; m <= lags; m += width)
     {
-        double energy = 0.0;
-        double cross = 0.0;
-        for (int l = 0; l < window; ++l)
+        const int batch = std::min(width, lags - m + 1);
+        double energy[width] = {};
+        double cross[width] = {};
+        if (batch == width)
         {
-            energy += d[l + m] * d[l + m];
-            cross += d[l + m] * d[l];
+            for (int l = 0; l < window; ++l)
+            {
+                const double x = d[l];
+                for (int b = 0; b < width; ++b)
+                {
+                    const double y = d[l + m + b];
+                    energy[b] += y * y;
+                    cross[b] += y * x;
+                }
+            }
         }
-        correlation[static_cast<std::size_t>(m)] = cross / std::sqrt(std::max(energy0 * energy, minEnergyProduct));
+        else
+        {
+            for (int b = 0; b < batch; ++b)
+            {
+                for (int l = 0; l < window; ++l)
+                {
+                    const double y = d[l + m + b];
+                    energy[b] += y * y;
+                    cross[b] += y * d[l];
+                }
+            }
+        }
 
-        if (m < 3)
-            continue;
-        const double a = correlation[static_cast<std::size_t>(m - 2)];
-        const double b = correlation[static_cast<std::size_t>(m - 1)];
-        const double c = correlation[static_cast<std::size_t>(m)];
-        if (b > pitchPeakThreshold && b > a && b >= c)
-            return ((m - 1) + 0.5 * (a - c) / (a - 2.0 * b + c)) * decimation;
+        for (int b = 0; b < batch; ++b)
+        {
+            const int lag = m + b;
+            correlation[static_cast<std::size_t>(lag)] =
+                cross[b] / std::sqrt(std::max(energy0 * energy[b], minEnergyProduct));
+            if (lag < 3)
+                continue;
+            const double r0 = correlation[static_cast<std::size_t>(lag - 2)];
+            const double r1 = correlation[static_cast<std::size_t>(lag - 1)];
+            const double r2 = correlation[static_cast<std::size_t>(lag)];
+            if (r1 > pitchPeakThreshold && r1 > r0 && r1 >= r2)
+                return ((lag - 1) + 0.5 * (r0 - r2) / (r0 - 2.0 * r1 + r2)) * decimation;
+        }
     }
     return 0.0;
 }
@@ -83,49 +112,66 @@ void SampleZone::analyse()
 
     const int decimation = decimationFactor(rate);
     const int decimatedCount = (n + decimation - 1) / decimation;
+    const auto frameCount = frames.size();
 
+    // One pass over the samples: both channels' energies, and each hop frame's peak and sum of squares of the
+    // louder channel's magnitude. Every sum still runs term by term in sample order.
+    struct FrameLevel
+    {
+        double peak;
+        double sumOfSquares;
+    };
+    std::vector<FrameLevel> levels(frameCount);
+    const float* const l = left.data();
+    const float* const r = right.data();
     double leftEnergy = 0.0;
     double rightEnergy = 0.0;
-    for (int k = 0; k < n; ++k)
+    for (std::size_t f = 0; f < frameCount; ++f)
     {
-        const double l = left[static_cast<std::size_t>(k)];
-        const double r = right[static_cast<std::size_t>(k)];
-        leftEnergy += l * l;
-        rightEnergy += r * r;
+        const int start = static_cast<int>(f) * hop;
+        const int stop = std::min(start + hop, n);
+        double peak = 0.0;
+        double sumOfSquares = 0.0;
+        for (int k = start; k < stop; ++k)
+        {
+            const double lk = l[k];
+            const double rk = r[k];
+            leftEnergy += lk * lk;
+            rightEnergy += rk * rk;
+            const double m = std::max(std::fabs(l[k]), std::fabs(r[k]));
+            peak = std::max(peak, m);
+            sumOfSquares += m * m;
+        }
+        levels[f] = { peak, sumOfSquares };
     }
-    const std::vector<float>& chosen = leftEnergy >= rightEnergy ? left : right;
+    const float* const chosen = leftEnergy >= rightEnergy ? l : r;
 
     // A plain box average: the pitch search needs the signed waveform, not its envelope.
     std::vector<double> decimated(static_cast<std::size_t>(decimatedCount), 0.0);
     const float divisor = static_cast<float>(decimation);
-    for (int k = 0; k < n; ++k)
-        decimated[static_cast<std::size_t>(k / decimation)] +=
-            static_cast<double>(chosen[static_cast<std::size_t>(k)] / divisor);
+    for (int e = 0; e < decimatedCount; ++e)
+    {
+        const int stop = std::min((e + 1) * decimation, n);
+        double sum = 0.0;
+        for (int k = e * decimation; k < stop; ++k)
+            sum += static_cast<double>(chosen[k] / divisor);
+        decimated[static_cast<std::size_t>(e)] = sum;
+    }
 
     const int windowMax = pitchWindowMax(rate, decimation);
     const int lags = longestLag(rate, decimation);
     std::vector<double> correlation(static_cast<std::size_t>(lags + 1), 0.0);
 
-    const auto magnitude = [this](int k)
-    {
-        const auto i = static_cast<std::size_t>(k);
-        return static_cast<double>(std::max(std::fabs(left[i]), std::fabs(right[i])));
-    };
+    const auto magnitude = [l, r](int k) { return static_cast<double>(std::max(std::fabs(l[k]), std::fabs(r[k]))); };
 
     int silentRun = 0;
     double previousMeanSquare = 0.0;
     for (int start = 0; start < n; start += hop)
     {
         const int stop = std::min(start + hop, n);
-        double peak = 0.0;
-        double sumOfSquares = 0.0;
-        for (int k = start; k < stop; ++k)
-        {
-            const double m = magnitude(k);
-            peak = std::max(peak, m);
-            sumOfSquares += m * m;
-        }
-        const double meanSquare = sumOfSquares / (stop - start);
+        const FrameLevel& level = levels[static_cast<std::size_t>(start / hop)];
+        const double peak = level.peak;
+        const double meanSquare = level.sumOfSquares / (stop - start);
 
         if (meanSquare < silenceMeanSquare)
         {
