@@ -52,18 +52,17 @@ void Processor::loadSamples(juce::AudioFormatManager& formats)
 
         const auto frames = static_cast<int>(reader->lengthInSamples);
         auto& zone = engine.zones[static_cast<std::size_t>(i)];
-        {
-            juce::AudioBuffer<float> buffer(2, frames);
-            buffer.clear();
-            // Whatever the reader fails to deliver stays zero.
-            reader->read(&buffer, 0, frames, 0, true, true);
-
-            const int rightChannel = reader->numChannels == 2 ? 1 : 0;
-            zone.sampleRate = reader->sampleRate;
-            zone.left.assign(buffer.getReadPointer(0), buffer.getReadPointer(0) + frames);
-            zone.right.assign(buffer.getReadPointer(rightChannel), buffer.getReadPointer(rightChannel) + frames);
-        }
+        // Decoded straight into the zone's zeroed channels; whatever the reader fails to deliver stays zero. A mono
+        // file's one channel is then copied to the right.
+        const bool stereo = reader->numChannels == 2;
+        zone.left.assign(static_cast<std::size_t>(frames), 0.0f);
+        zone.right.assign(stereo ? static_cast<std::size_t>(frames) : 0, 0.0f);
+        float* const channels[] = { zone.left.data(), stereo ? zone.right.data() : nullptr };
+        reader->read(channels, 2, 0, frames);
+        zone.sampleRate = reader->sampleRate;
         reader.reset();
+        if (!stereo)
+            zone.right = zone.left;
 
         replaceNonFinite(zone.left);
         replaceNonFinite(zone.right);
