@@ -6,7 +6,9 @@ namespace vorlan
 
 WideFrame SampleEngine::readPitchShifted(Voice& voice, const SampleZone& zone, double step) const
 {
-    return readPitchShiftedFrame(voice, SplicingZone(zone, hostRate), step);
+    const SplicingZone splicing(zone, hostRate);
+    SpliceSegment segment = segmentOf(voice, splicing);
+    return readPitchShiftedFrame(voice, splicing, segment, step);
 }
 
 } // namespace vorlan

@@ -39,39 +39,57 @@ struct SplicingZone
     double zoneStep; // zone samples per host frame at step 1
 };
 
-// One frame of a keyed voice at the given read step; advances the voice's reading state but not its age.
+// The segment a keyed voice reads in: from its current onset to the next one (or the zone's end), and the position
+// at which the next onset is passed. It changes only when the voice passes an onset, so the voice loop keeps it
+// from frame to frame.
+struct SpliceSegment
+{
+    int start;
+    int end;
+    double nextOnset; // infinite after the last onset
+};
+
+inline SpliceSegment segmentOf(const Voice& voice, const SplicingZone& zone)
+{
+    // A zone that was never analysed reads as one segment from 0.
+    const bool more = voice.onsetIndex + 1 < zone.onsetCount;
+    return { zone.onsetCount > 0 ? zone.onsets[voice.onsetIndex] : 0,
+             more ? zone.onsets[voice.onsetIndex + 1] : zone.length,
+             more ? static_cast<double>(zone.onsets[voice.onsetIndex + 1]) : HUGE_VAL };
+}
+
+// One frame of a keyed voice at the given read step; advances the voice's reading state but not its age, and
+// keeps `segment` up to date with the voice's onset.
 // Above the recording's pitch the read runs `step` times faster than the nominal position and is pulled back
 // by whole pitch periods once per hop, so a higher note keeps the sample's duration and onset timing.
-VORLAN_INLINE_READ WideFrame readPitchShiftedFrame(Voice& voice, const SplicingZone& zone, double step)
+VORLAN_INLINE_READ WideFrame readPitchShiftedFrame(Voice& voice, const SplicingZone& zone, SpliceSegment& segment,
+                                                   double step)
 {
     const double zoneStep = zone.zoneStep;
-    const int n = zone.length;
 
     if (step <= 1.0)
     {
-        const WideFrame out = readInterpolated(zone.left, zone.right, voice.readPos, n);
+        const WideFrame out = readInterpolated(zone.left, zone.right, voice.readPos, zone.length);
         voice.readPos += zoneStep * step;
         voice.fadeLeft = 0.0;
         return out;
     }
 
-    const int* onsets = zone.onsets;
-    const int onsetCount = zone.onsetCount;
     const int hop = zone.hop;
     const double nominal = static_cast<double>(voice.age) * zoneStep;
 
     // Each onset restarts the reading there, cutting off any crossfade.
-    while (voice.onsetIndex + 1 < onsetCount && nominal >= onsets[voice.onsetIndex + 1])
+    while (nominal >= segment.nextOnset)
     {
         ++voice.onsetIndex;
-        const int onset = onsets[voice.onsetIndex];
+        const int onset = zone.onsets[voice.onsetIndex];
         voice.readPos = onset;
         voice.fadeLeft = 0.0;
         voice.nextSplice = onset + hop;
+        segment = segmentOf(voice, zone);
     }
-    // A zone that was never analysed reads as one segment from 0.
-    const int segmentStart = onsetCount > 0 ? onsets[voice.onsetIndex] : 0;
-    const int segmentEnd = voice.onsetIndex + 1 < onsetCount ? onsets[voice.onsetIndex + 1] : n;
+    const int segmentStart = segment.start;
+    const int segmentEnd = segment.end;
 
     if (nominal >= voice.nextSplice && zone.frameCount > 0)
     {

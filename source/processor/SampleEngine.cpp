@@ -219,9 +219,11 @@ void SampleEngine::renderVoice(Voice& voice, const double* pitchFactors, int cou
     // Keyed voices: the zone as the splicing read sees it, their pitch and the length of their end fade.
     const SplicingZone splicing(zone, hostRate);
     const double pitchRatio = pitchRatios[index];
+    SpliceSegment segment = segmentOf(v, splicing);
     int fadeFrames = std::min(v.length / 4, static_cast<int>(hostRate * endFadeSeconds));
     if (fadeFrames < 2)
         fadeFrames = 1;
+    const int fadeFromAge = v.length - 1 - fadeFrames; // after this age the end fade's factor is below 1
     // One-shot voices: the read step before the vibrato.
     const double oneShotStep = rateRatios[index] * v.targetRatio;
 
@@ -235,8 +237,8 @@ void SampleEngine::renderVoice(Voice& voice, const double* pitchFactors, int cou
         sounding[j] = true;
 
         float g = baseGain;
-        // From the attack's last frame on, its factor is exactly 1.
-        if (v.attackLength > 0 && v.age < v.attackLength)
+        // From the attack's last frame on, its factor is exactly 1 (ages are never negative).
+        if (v.age < v.attackLength)
             g = g * std::min(static_cast<float>(v.age) / static_cast<float>(v.attackLength), 1.0f);
         if (v.releaseLeft > 0)
         {
@@ -250,7 +252,7 @@ void SampleEngine::renderVoice(Voice& voice, const double* pitchFactors, int cou
         if constexpr (keyed)
         {
             const double step = pitchRatio * v.currentRatio * pitchFactors[j];
-            value = readPitchShiftedFrame(v, splicing, step);
+            value = readPitchShiftedFrame(v, splicing, segment, step);
             if (v.glideLeft > 0)
             {
                 v.currentRatio = v.currentRatio * v.glideStep;
@@ -259,9 +261,8 @@ void SampleEngine::renderVoice(Voice& voice, const double* pitchFactors, int cou
             }
             // A transposed voice is cut at the sample's duration mid-waveform, so it fades out over its last
             // frames; before them the fade's factor is exactly 1.
-            const int framesLeft = v.length - 1 - v.age;
-            if (step != 1.0 && framesLeft < fadeFrames)
-                g = g * std::min(static_cast<float>(framesLeft) / static_cast<float>(fadeFrames), 1.0f);
+            if (v.age > fadeFromAge && step != 1.0)
+                g = g * std::min(static_cast<float>(v.length - 1 - v.age) / static_cast<float>(fadeFrames), 1.0f);
         }
         else
         {
