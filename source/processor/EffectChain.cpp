@@ -176,48 +176,66 @@ void EffectChain::reset()
 
 StereoFrame EffectChain::processFrame(StereoFrame input, bool voicesActive)
 {
-    if (neutral)
-        return input;
-
-    const float c1 = formant1Ramp.advance();
-    const float c2 = formant2Ramp.advance();
-    const float mix = formantMixRamp.advance();
-    const float tone = toneRamp.advance();
-    const float drive = driveRamp.advance();
-    const float gain = gainRamp.advance();
-
-    float left = 0.0f;
-    float right = 0.0f;
-    if (voicesActive)
-    {
-        const float driveGain = 8.0f * drive + 1.0f;
-        left = runVoiceStage(filters[0], input.left, c1, c2, mix, tone, drive, driveGain);
-        right = runVoiceStage(filters[1], input.right, c1, c2, mix, tone, drive, driveGain);
-    }
-    else
-    {
-        // Silence between notes starts the next note from cleared filters.
-        clearFilters();
-    }
-
-    const float echoAmount = echoRamp.advance();
-    const float delayFrames = delayRamp.advance();
-    const float feedback = feedbackRamp.advance();
-    if (echoAmount > 0.0f && !echo.buffer.empty())
-        applyEcho(left, right, echoAmount, delayFrames, feedback);
-
-    if (reverbActive)
-        reverb.processStereo(&left, &right, 1);
-
-    return { softClip(left * gain), softClip(right * gain) };
+    processFrames(&input, &voicesActive, 1);
+    return input;
 }
 
 void EffectChain::processFrames(StereoFrame* frames, const bool* voicesActive, int count)
 {
     if (neutral)
         return;
-    for (int k = 0; k < count; ++k)
-        frames[k] = processFrame(frames[k], voicesActive[k]);
+
+    // Stage by stage over runs of frames, so that the reverb runs over a whole run in one call. Each ramp still
+    // advances once per frame; the ramps are independent of each other, so advancing the gain's in the last stage
+    // gives it the same values.
+    constexpr int run = 64;
+    std::array<float, run> left;
+    std::array<float, run> right;
+    for (int first = 0; first < count; first += run)
+    {
+        const int frameCount = std::min(run, count - first);
+        StereoFrame* const in = frames + first;
+        for (int k = 0; k < frameCount; ++k)
+        {
+            const float c1 = formant1Ramp.advance();
+            const float c2 = formant2Ramp.advance();
+            const float mix = formantMixRamp.advance();
+            const float tone = toneRamp.advance();
+            const float drive = driveRamp.advance();
+
+            float l = 0.0f;
+            float r = 0.0f;
+            if (voicesActive[first + k])
+            {
+                const float driveGain = 8.0f * drive + 1.0f;
+                l = runVoiceStage(filters[0], in[k].left, c1, c2, mix, tone, drive, driveGain);
+                r = runVoiceStage(filters[1], in[k].right, c1, c2, mix, tone, drive, driveGain);
+            }
+            else
+            {
+                // Silence between notes starts the next note from cleared filters.
+                clearFilters();
+            }
+
+            const float echoAmount = echoRamp.advance();
+            const float delayFrames = delayRamp.advance();
+            const float feedback = feedbackRamp.advance();
+            if (echoAmount > 0.0f && !echo.buffer.empty())
+                applyEcho(l, r, echoAmount, delayFrames, feedback);
+            left[static_cast<std::size_t>(k)] = l;
+            right[static_cast<std::size_t>(k)] = r;
+        }
+
+        if (reverbActive)
+            reverb.processStereo(left.data(), right.data(), frameCount);
+
+        for (int k = 0; k < frameCount; ++k)
+        {
+            const float gain = gainRamp.advance();
+            in[k] = { softClip(left[static_cast<std::size_t>(k)] * gain),
+                      softClip(right[static_cast<std::size_t>(k)] * gain) };
+        }
+    }
 }
 
 void EffectChain::clearFilters() noexcept
