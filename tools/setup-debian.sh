@@ -20,6 +20,7 @@ packages=(
   libcurl4-openssl-dev xvfb xauth x11-utils imagemagick
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-core python3
   g++-mingw-w64-x86-64 wine wine64
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -2,8 +2,28 @@
 #include "processor/Processor.h"
 #include "shared/ParameterIds.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorlan
 {
+
+namespace
+{
+// The entry's "note" as the note parameter's default: a fraction is cut off, and a number beyond
+// 0..127 is held at the nearer end. A huge number would not even convert to an int, and a
+// fresh instance would hold a note its own parameter's range does not have.
+int noteDefault(const juce::var& entry, int fallback)
+{
+    const auto note = entry.getProperty("note", fallback);
+    if (note.isDouble() || note.isInt64())
+    {
+        const auto value = static_cast<double>(note);
+        return std::isnan(value) ? fallback : static_cast<int>(std::clamp(std::trunc(value), 0.0, 127.0));
+    }
+    return std::clamp(static_cast<int>(note), 0, 127);
+}
+} // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLayout(const juce::var& instrument)
 {
@@ -29,7 +49,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
             static_cast<float>(entry.getProperty("pitch", 0.0f))));
         layout.add(std::make_unique<juce::AudioParameterInt>(
             juce::ParameterID{ sampleParameterId(i, SampleParameter::note), 1 }, prefix + "MIDI", 0, 127,
-            static_cast<int>(entry.getProperty("note", 36 + i))));
+            noteDefault(entry, 36 + i)));
     }
 
     if (samples.size() == 0)

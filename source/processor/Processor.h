@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 namespace vorlan
 {
@@ -42,6 +43,12 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
+    // The window's language, the "language" property of the state tree: the route, or nothing
+    // when none is stored. Safe against a save or restore on another host thread, which the
+    // state tree by itself is not.
+    std::optional<juce::String> storedLanguage() const;
+    void storeLanguage(const juce::String& route);
+
     static juce::File findResourcesFolder();
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const juce::var& instrument);
 
@@ -59,6 +66,9 @@ public:
     juce::MidiKeyboardState keyboardState;
 
 private:
+    // Held while the state tree is copied, replaced or given a language.
+    mutable juce::CriticalSection stateLock;
+
     void loadSamples(juce::AudioFormatManager& formats);
     // Per block: the per-sample settings, the globals into the chain, the time snapshots.
     void readBlockSettings();

@@ -1,6 +1,8 @@
 #include "processor/Processor.h"
 #include "shared/ParameterIds.h"
 
+#include <cmath>
+
 namespace vorlan
 {
 
@@ -22,11 +24,52 @@ void appendParamChild(juce::ValueTree& tree, const juce::String& id, const juce:
     child.setProperty(valueProperty, value, nullptr);
     tree.appendChild(child, nullptr);
 }
+// Makes the restored tree read as the parameter store reads it, so that a save gives back what the
+// instance uses. JUCE's XML reader keeps a repeated attribute twice, and such a tree reads the first
+// but writes the last; only the first is kept. A value that reads as not-a-number would pass the
+// parameters' own clamping unchanged; it counts as no value, which gives its parameter the default.
+void normalise(juce::ValueTree tree)
+{
+    juce::NamedValueSet first;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        if (const auto name = tree.getPropertyName(i); !first.contains(name))
+            first.set(name, tree.getProperty(name));
+    if (first.size() != tree.getNumProperties())
+    {
+        tree.removeAllProperties(nullptr);
+        for (const auto& property : first)
+            tree.setProperty(property.name, property.value, nullptr);
+    }
+    if (tree.hasType(paramType) && tree.hasProperty(valueProperty) &&
+        std::isnan(static_cast<double>(tree.getProperty(valueProperty))))
+        tree.removeProperty(valueProperty, nullptr);
+    for (auto child : tree)
+        normalise(child);
+}
 } // namespace
+
+std::optional<juce::String> Processor::storedLanguage() const
+{
+    const juce::ScopedLock lock(stateLock);
+    const juce::Identifier language(languageProperty);
+    if (!parameters.state.hasProperty(language))
+        return std::nullopt;
+    return parameters.state.getProperty(language).toString();
+}
+
+void Processor::storeLanguage(const juce::String& route)
+{
+    const juce::ScopedLock lock(stateLock);
+    parameters.state.setProperty(juce::Identifier(languageProperty), route, nullptr);
+}
 
 void Processor::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    const auto state = [this]
+    {
+        const juce::ScopedLock lock(stateLock);
+        return parameters.copyState();
+    }();
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -38,6 +81,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
         return;
 
     auto tree = juce::ValueTree::fromXml(*xml);
+    normalise(tree);
     // An older or foreign state: the selector comes back on "Key map", the globals on their defaults.
     if (!hasParamChild(tree, sampleChoiceId))
         appendParamChild(tree, sampleChoiceId, 0);
@@ -55,6 +99,7 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
                 appendParamChild(tree, id, static_cast<double>(parameters.getRawParameterValue(id)->load()));
         }
 
+    const juce::ScopedLock lock(stateLock);
     parameters.replaceState(tree);
 }
 

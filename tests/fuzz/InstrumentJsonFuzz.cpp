@@ -1,0 +1,66 @@
+// Text of "instrument.json" given to a fresh Processor, and the window opened on it.
+// Whatever the text, the instance loads with the declared samples' parameters, host values
+// inside 0..1, sound within -1..1, and an Editor that builds, lays out and paints.
+#include "FuzzResources.h"
+#include "FuzzSupport.h"
+
+#include "processor/InstrumentKeys.h"
+
+namespace vorlan::fuzz
+{
+namespace
+{
+FuzzResources* resources = nullptr;
+
+void selectEntry(Processor& processor, float normalised)
+{
+    if (auto* selector = processor.parameters.getParameter(sampleChoiceId))
+        selector->setValueNotifyingHost(normalised);
+}
+} // namespace
+} // namespace vorlan::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    using namespace vorlan::fuzz;
+    initialiseJuce();
+    resources = new FuzzResources("vorlan-fuzz-instrument", 3); // lives for the whole run
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace vorlan;
+    using namespace vorlan::fuzz;
+    if (size > 1 << 20)
+        return 0;
+    const auto instrumentFile = resources->file("instrument.json");
+    instrumentFile.replaceWithData(data, size);
+
+    Processor processor(resources->folder);
+
+    const auto parsed = juce::JSON::parse(instrumentFile);
+    const int declared = declaredSampleCount(parsed);
+    require(processor.engine.sampleCount == declared, "the declared samples are not the array's first 32");
+    require(processor.getParameters().size() == 3 * declared + 14, "not three parameters per declared sample");
+    require(processor.engine.mappedCount >= 0 && processor.engine.mappedCount <= declared,
+            "more samples mapped than declared");
+    requireParametersInRange(processor, false);
+
+    requireSoundOutput(processor);
+    selectEntry(processor, 0.0f); // Key map
+    requireSoundOutput(processor);
+    selectEntry(processor, 1.0f); // the last sample alone
+    requireSoundOutput(processor);
+    const double tail = processor.getTailLengthSeconds();
+    require(std::isfinite(tail) && tail >= 0.0, "the tail length is not a finite duration");
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        editor->setSize(320, 360);
+        editor->setSize(1600, 1200);
+        editor->setSize(790, 475);
+        editor->createComponentSnapshot(editor->getLocalBounds());
+    }
+    return 0;
+}
