@@ -50,7 +50,9 @@ TEST(EditorSnapshot, HighContrastDrawsTheWholeWindowDifferently)
     EXPECT_GT(differing, 500);
 
     // Kept beside the host's screenshots for a person to look at.
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("screenshots");
+    const auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getChildFile("screenshots");
     folder.createDirectory();
     for (const auto& [name, image] :
          { std::pair{ "high-contrast-790x475.png", contrast }, std::pair{ "normal-790x475.png", normal } })
