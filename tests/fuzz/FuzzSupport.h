@@ -25,6 +25,14 @@ inline void initialiseJuce()
     juce::ignoreUnused(juce);
 }
 
+// Opens and paints a window once, so that the font scan of the first text layout happens before
+// libFuzzer starts timing inputs.
+inline void warmUpWindow(Processor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    editor->createComponentSnapshot(editor->getLocalBounds());
+}
+
 // A broken property is a finding: abort so that libFuzzer keeps the input.
 inline void require(bool holds, const char* what)
 {

@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     using namespace vorlan::fuzz;
     initialiseJuce();
     resources = new FuzzResources("vorlan-fuzz-instrument", 3); // lives for the whole run
+    vorlan::Processor processor(resources->folder);
+    warmUpWindow(processor);
     return 0;
 }
 

@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     using namespace vorlan::fuzz;
     initialiseJuce();
     fixture = new LanguageFixture(); // lives for the whole run
+    warmUpWindow(fixture->processor);
     return 0;
 }
 
