@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         editor->setSize(320, 360);
         editor->setSize(1600, 1200);
         editor->setSize(790, 475);
-        editor->createComponentSnapshot(editor->getLocalBounds());
+        editor->createComponentSnapshot(editor->getLocalBounds(), true, 0.25f);
     }
     return 0;
 }
