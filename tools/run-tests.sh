@@ -8,6 +8,9 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${VORLAN_BUILD_DIR:-$repo/build}"
 jobs=$(nproc)
 fuzz_seconds="${VORLAN_FUZZ_SECONDS:-40}"
+# A fixed seed makes the bounded fuzzing a repeatable check: a slower machine runs a prefix of the
+# same inputs. Another seed (VORLAN_FUZZ_SEED=0 picks one at random) explores further.
+fuzz_seed="${VORLAN_FUZZ_SEED:-1}"
 
 phase_start=$SECONDS
 phase_done() {
@@ -52,7 +55,7 @@ for seeds in "$repo"/tests/fuzz/corpus/*/; do
   case "$name" in state | instrument | languages) dictionary_option=("-dict=$dictionary") ;; *) dictionary_option=() ;; esac
   if ! DISPLAY= ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$repo/tests/fuzz/leak-suppressions.txt" \
-    "$asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=60 -rss_limit_mb=4096 \
+    "$asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -seed="$fuzz_seed" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "${dictionary_option[@]}" \
     "$work/corpus" "$seeds" >"$work/log" 2>&1; then
     tail -n 80 "$work/log"

@@ -26,10 +26,8 @@ Editor::Editor(Processor& owner)
     translationNotices = juce::JSON::parse(resources.getChildFile("translation-notices.json"));
 
     // A stored language wins even when empty; then instrument.json's; then the fallback.
-    const juce::Identifier languageId(languageProperty);
-    const auto& state = processorRef.parameters.state;
-    if (state.hasProperty(languageId))
-        languageRoute = state.getProperty(languageId).toString();
+    if (const auto stored = processorRef.storedLanguage())
+        languageRoute = *stored;
     else if (hasJsonMember(processorRef.instrument, languageProperty))
         languageRoute = jsonMember(processorRef.instrument, languageProperty).toString();
     else

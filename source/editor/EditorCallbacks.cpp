@@ -30,7 +30,7 @@ void Editor::onLanguageChanged()
         return;
 
     languageRoute = jsonMember(languageOptions[index], "route").toString();
-    processorRef.parameters.state.setProperty(juce::Identifier(languageProperty), languageRoute, nullptr);
+    processorRef.storeLanguage(languageRoute);
     refreshTexts();
 }
 

@@ -26,9 +26,8 @@ void appendParamChild(juce::ValueTree& tree, const juce::String& id, const juce:
 }
 // Makes the restored tree read as the parameter store reads it, so that a save gives back what the
 // instance uses. JUCE's XML reader keeps a repeated attribute twice, and such a tree reads the first
-// but writes the last; only the first is kept. A value that reads as not-a-number would pass the
-// parameters' own clamping unchanged; it counts as no value, which gives its parameter the default.
-void normalise(juce::ValueTree tree)
+// but writes the last; only the first is kept.
+void keepFirstAttributes(juce::ValueTree tree)
 {
     juce::NamedValueSet first;
     for (int i = 0; i < tree.getNumProperties(); ++i)
@@ -40,11 +39,19 @@ void normalise(juce::ValueTree tree)
         for (const auto& property : first)
             tree.setProperty(property.name, property.value, nullptr);
     }
-    if (tree.hasType(paramType) && tree.hasProperty(valueProperty) &&
-        std::isnan(static_cast<double>(tree.getProperty(valueProperty))))
-        tree.removeProperty(valueProperty, nullptr);
     for (auto child : tree)
-        normalise(child);
+        keepFirstAttributes(child);
+}
+
+// A value that reads as not-a-number would pass the parameters' own clamping unchanged; it counts
+// as no value, which gives its parameter the default. The store reads every child of the root
+// that has an id, whatever its tag.
+void dropValuesThatAreNotNumbers(juce::ValueTree root)
+{
+    for (auto child : root)
+        if (child.hasProperty(idProperty) && child.hasProperty(valueProperty) &&
+            std::isnan(static_cast<double>(child.getProperty(valueProperty))))
+            child.removeProperty(valueProperty, nullptr);
 }
 } // namespace
 
@@ -81,7 +88,8 @@ void Processor::setStateInformation(const void* data, int sizeInBytes)
         return;
 
     auto tree = juce::ValueTree::fromXml(*xml);
-    normalise(tree);
+    keepFirstAttributes(tree);
+    dropValuesThatAreNotNumbers(tree);
     // An older or foreign state: the selector comes back on "Key map", the globals on their defaults.
     if (!hasParamChild(tree, sampleChoiceId))
         appendParamChild(tree, sampleChoiceId, 0);

@@ -16,6 +16,9 @@
 namespace vorlan::fuzz
 {
 
+// Larger inputs only slow the run down: every target stops at this size.
+constexpr std::size_t maxInputBytes = 1 << 20;
+
 // libFuzzer calls every input on the thread that ran LLVMFuzzerInitialize, which therefore
 // owns the message manager, as the host's message thread does. JUCE stays up until the process
 // ends: libFuzzer leaves through exit(), after JUCE's own statics are gone.

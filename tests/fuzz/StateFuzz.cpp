@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace vorlan;
     using namespace vorlan::fuzz;
-    if (size > 1 << 20)
+    if (size > maxInputBytes)
         return 0;
     auto& processor = fixture->processor;
     auto& state = processor.parameters.state;

@@ -244,11 +244,10 @@ TEST(Concurrency, AudioWindowAndStateThreadsTogetherEndOnTheLastRestoredState)
     RecordProperty("audioBlocks", audio.blocks());
 }
 
-// Opening the window and picking languages while the host restores: the window reads and writes
-// the state tree's "language" without the lock the restore holds, which the thread sanitizer
-// reports and which can crash. Enabled once the Editor goes through Processor::storedLanguage and
-// Processor::storeLanguage.
-TEST(Concurrency, DISABLED_WindowLanguageWhileTheHostRestores)
+// Opening the window and picking languages while the host restores: the window's reads and
+// writes of the stored language must take the lock the restore holds, or the state tree is
+// changed under the restore's feet (a race the thread sanitizer reports, and sometimes a crash).
+TEST(Concurrency, WindowLanguageWhileTheHostRestores)
 {
     const auto states = variedStates(4);
     Processor processor(productResources());

@@ -54,10 +54,14 @@ TEST_F(MalformedInput, StateValuesThatAreNotNumbersGiveTheDefaults)
 {
     auto& p = processorWith(R"({"samples": [{"name": "A", "gain": -3, "pitch": 2, "note": 50}]})");
     restore(p, blockWithXml(R"(<VorlanLab><PARAM id="0_gain" value="nan"/><PARAM id="0_pitch" value="-nan"/>)"
-                            R"(<PARAM id="tone" value="NaN"/><PARAM id="echo" value="inf"/></VorlanLab>)"));
+                            R"(<PARAM id="tone" value="NaN"/><PARAM id="echo" value="inf"/>)"
+                            // The store takes any child with an id as that parameter's, whatever its tag.
+                            R"(<PARAMM id="0_note" value="nan"/><Other id="space" value="nan"/></VorlanLab>)"));
     EXPECT_EQ(valueOf(p, "0_gain"), -3.0f);
     EXPECT_EQ(valueOf(p, "0_pitch"), 2.0f);
+    EXPECT_EQ(valueOf(p, "0_note"), 50.0f);
     EXPECT_EQ(valueOf(p, "tone"), 1.0f);
+    EXPECT_EQ(valueOf(p, "space"), 0.0f);
     EXPECT_EQ(valueOf(p, "echo"), 1.0f); // infinite is only out of range: clamped
     for (auto* parameter : p.getParameters())
         EXPECT_TRUE(std::isfinite(parameter->getValue()));
