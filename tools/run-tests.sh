@@ -40,8 +40,8 @@ CC=clang CXX=clang++ cmake -S "$repo" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   -DVORLAN_SANITIZE=ON -DVORLAN_BUILD_FUZZERS=ON -DVORLAN_BUILD_BENCHMARKS=OFF
 cmake --build "$asan" --target vorlan_tests vorlan_fuzzers
 phase_done "address-sanitizer build"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900 -L unit
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tests/sanitizers/undefined-suppressions.txt"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900 -L unit
 phase_done "unit tests under the address sanitizer"
 
 # Each fuzz target runs its seeds (regression cases included) and then fuzzes for a bounded time.
@@ -53,7 +53,7 @@ for seeds in "$repo"/tests/fuzz/corpus/*/; do
   dictionary="$repo/tests/fuzz/dictionaries/$name.dict"
   [ -f "$dictionary" ] || dictionary="$repo/tests/fuzz/dictionaries/json.dict"
   case "$name" in state | instrument | languages) dictionary_option=("-dict=$dictionary") ;; *) dictionary_option=() ;; esac
-  if ! DISPLAY= ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  if ! DISPLAY= ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$repo/tests/fuzz/leak-suppressions.txt" \
     "$asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -seed="$fuzz_seed" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$work/findings/" "${dictionary_option[@]}" \
