@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything once and runs every test from that build. Then, with clang: the unit tests
-# again under the address and undefined-behaviour sanitizers, in a build that also holds the fuzz
-# targets, each fuzzed for a bounded time from its seed corpus; and the concurrency tests under
-# the thread sanitizer, in a third build of only what they need.
+# Builds everything once and runs every test from that build. Then, with clang: the tests again
+# under the address and undefined-behaviour sanitizers, in a build that also holds the
+# fuzz targets, each fuzzed for a bounded time from its seed corpus; and the concurrency tests
+# under the thread sanitizer, in a third build of only what they need.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${VORLAN_BUILD_DIR:-$repo/build}"
@@ -38,11 +38,14 @@ asan="$build-sanitize"
 use_clang_in "$asan"
 CC=clang CXX=clang++ cmake -S "$repo" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORLAN_SANITIZE=ON -DVORLAN_BUILD_FUZZERS=ON -DVORLAN_BUILD_BENCHMARKS=OFF
-cmake --build "$asan" --target vorlan_tests vorlan_fuzzers
+cmake --build "$asan" --target vorlan_tests vorlan_fuzzers vorlan_host_tests vorlan-host vorlan_resources
 phase_done "address-sanitizer build"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tests/sanitizers/undefined-suppressions.txt"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900 -L unit
-phase_done "unit tests under the address sanitizer"
+# The whole suite but the resource generator's check and the Windows code under Wine, which no
+# sanitizer reaches.
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$asan" --output-on-failure -j "$jobs" --timeout 900 \
+  -L '^(unit|host|window)$'
+phase_done "tests under the address sanitizer"
 
 # Each fuzz target runs its seeds (regression cases included) and then fuzzes for a bounded time.
 # New inputs go to the build folder; a finding stops the run and names the input that caused it.

@@ -49,6 +49,11 @@ public:
     std::optional<juce::String> storedLanguage() const;
     void storeLanguage(const juce::String& route);
 
+    // The XML of a state block as JUCE's binary format holds it, or null when the block holds none.
+    // Text that is not valid UTF-8 counts as none: JUCE's XML parser needs valid text, and can read
+    // outside the block on some that is not.
+    static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
+
     static juce::File findResourcesFolder();
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const juce::var& instrument);
 

@@ -1,6 +1,7 @@
 #include "processor/Processor.h"
 #include "shared/ParameterIds.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlan
@@ -55,6 +56,21 @@ void dropValuesThatAreNotNumbers(juce::ValueTree root)
 }
 } // namespace
 
+std::unique_ptr<juce::XmlElement> Processor::readStateXml(const void* data, int sizeInBytes)
+{
+    // JUCE's framing: a magic number ("VC2!"), the text's length, then the text itself.
+    constexpr juce::uint32 xmlMagic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != xmlMagic)
+        return nullptr;
+    const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (textLength <= 0 || !juce::CharPointer_UTF8::isValidString(bytes + 8, std::min(sizeInBytes - 8, textLength)))
+        return nullptr;
+    return getXmlFromBinary(data, sizeInBytes);
+}
+
 std::optional<juce::String> Processor::storedLanguage() const
 {
     const juce::ScopedLock lock(stateLock);
@@ -83,7 +99,7 @@ void Processor::getStateInformation(juce::MemoryBlock& destData)
 
 void Processor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = readStateXml(data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName(stateType))
         return;
 

@@ -27,7 +27,7 @@ std::vector<float> hostValues(Processor& processor)
 
 bool accepted(const std::uint8_t* data, std::size_t size)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(data, static_cast<int>(size));
+    const auto xml = Processor::readStateXml(data, static_cast<int>(size));
     return xml != nullptr && xml->hasTagName(stateType);
 }
 
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     else
     {
         requireParametersInRange(processor);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary(data, static_cast<int>(size));
+        const auto xml = Processor::readStateXml(data, static_cast<int>(size));
         require(state.hasProperty(language) == xml->hasAttribute(languageProperty),
                 "the language is not the restored one");
         if (xml->hasAttribute(languageProperty))

@@ -82,6 +82,59 @@ TEST_F(MalformedInput, RepeatedAttributesKeepTheFirstAndSaveWhatTheInstanceUses)
     EXPECT_FLOAT_EQ(valueOf(p, "time"), 0.5f);
 }
 
+// JUCE's binary framing around raw text bytes, which need not be valid UTF-8.
+juce::MemoryBlock blockWithText(const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.size()));
+    out.write(text.data(), text.size());
+    return out.getMemoryBlock();
+}
+
+TEST_F(MalformedInput, StateTextThatIsNotUtf8IsIgnoredAndValidTextInAnyScriptIsRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool read;
+    };
+    const std::string body = R"(<VorlanLab language="xx"><PARAM id="echo" value="0.5"/></VorlanLab>)";
+    const Case cases[] = {
+        // The parser walked back out of the declaration and copied a negative length.
+        { "stray byte in a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE \t\x9e\t>" + body, false },
+        { "stray byte in an attribute",
+          R"(<VorlanLab language="x)"
+          "\xff"
+          R"("><PARAM id="echo" value="0.5"/></VorlanLab>)",
+          false },
+        { "truncated sequence at the end", body + "\xe2\x82", false },
+        { "Hebrew and Arabic", R"(<VorlanLab language="עב"><PARAM id="echo" value="0.5"/><X n="عربي"/></VorlanLab>)",
+          true },
+        { "plain", body, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto& p = processorWith(R"({"samples": [{"name": "A"}]})");
+        p.storeLanguage("es");
+        const auto before = stateOf(p);
+        const auto block = blockWithText(c.text);
+        EXPECT_EQ(Processor::readStateXml(block.getData(), static_cast<int>(block.getSize())) != nullptr, c.read);
+        restore(p, block);
+        if (c.read)
+        {
+            EXPECT_FLOAT_EQ(valueOf(p, "echo"), 0.5f);
+            EXPECT_NE(p.storedLanguage(), juce::String("es"));
+        }
+        else
+        {
+            EXPECT_EQ(stateOf(p), before);
+        }
+    }
+}
+
 TEST_F(MalformedInput, InstrumentNotesBeyondAnIntAreHeldToTheNoteRange)
 {
     struct Case
