@@ -1,6 +1,7 @@
 #include "EditorWindow.h"
 
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -133,10 +134,25 @@ EditorWindow::EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e, std::u
 
 EditorWindow::~EditorWindow()
 {
+    // JUCE's embedding answers a configure event of the plug-in's window with a message to itself
+    // that it does not take back when it is deleted: every such message runs first.
+    runPostedMessages();
     // As a DAW closes a plug-in window: the view goes first, then the window it sat in.
     editor.reset();
     frame.reset();
     pump(50);
+}
+
+void EditorWindow::runPostedMessages()
+{
+    // Messages run in the order they were posted: when this one runs, the ones before it have.
+    for (int round = 0; round < 2; ++round)
+    {
+        pump(50);
+        auto arrived = std::make_shared<bool>(false);
+        juce::MessageManager::callAsync([arrived] { *arrived = true; });
+        pumpUntil([arrived] { return *arrived; }, 5000);
+    }
 }
 
 juce::Rectangle<int> EditorWindow::editorBounds() const

@@ -57,6 +57,7 @@ private:
 
     EditorWindow(std::unique_ptr<juce::AudioProcessorEditor>, std::unique_ptr<XConnection>);
     unsigned long topWindow() const;
+    void runPostedMessages();
 
     std::unique_ptr<XConnection> x;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
