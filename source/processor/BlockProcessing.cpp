@@ -12,6 +12,8 @@ namespace
 {
 constexpr double vibratoRateHz = 5.4;
 constexpr double vibratoDepthOctaves = 0.12;
+constexpr int allSoundOffController = 120;
+constexpr int allNotesOffController = 123;
 
 float finiteOrZero(float value)
 {
@@ -59,22 +61,37 @@ void Processor::readBlockSettings()
     engine.refreshTables();
 }
 
+void Processor::collectChannelEvents(const juce::MidiBuffer& midi, int frames)
+{
+    channelEvents.clear();
+    for (const auto event : midi)
+        if (event.numBytes > 0 && event.data[0] >= 0x80 && event.data[0] < 0xf0)
+            channelEvents.addEvent(event.data, event.numBytes, event.samplePosition);
+    keyboardState.processNextMidiBuffer(channelEvents, 0, frames, true);
+}
+
 void Processor::handleMidiEvent(const juce::MidiMessageMetadata& event, int selected)
 {
-    const auto message = event.getMessage();
-    if (message.isNoteOn(false))
+    // Read from the raw bytes. Every message that does something has three; a shorter one is incomplete and its
+    // missing bytes would be guesses.
+    if (event.numBytes < 3)
+        return;
+    const auto* data = event.data;
+    const int type = data[0] & 0xf0;
+    const int channel = (data[0] & 0x0f) + 1;
+    const int key = data[1];
+    if (type == 0x90 && data[2] != 0)
     {
-        const int key = message.getNoteNumber();
-        const float velocity = message.getFloatVelocity();
+        const float velocity = static_cast<float>(data[2]) * (1.0f / 127.0f);
         if (selected == -1)
             engine.startKeyMapNote(key, velocity);
         else if (selected >= 0 && selected < engine.sampleCount)
             engine.startVoice(selected, velocity, key - engine.settings[static_cast<std::size_t>(selected)].note, key,
-                              message.getChannel());
+                              channel);
     }
-    else if (message.isNoteOff(true))
-        engine.releaseNote(message.getNoteNumber(), message.getChannel());
-    else if (message.isAllNotesOff() || message.isAllSoundOff())
+    else if (type == 0x80 || type == 0x90)
+        engine.releaseNote(key, channel);
+    else if (type == 0xb0 && (data[1] == allNotesOffController || data[1] == allSoundOffController))
     {
         engine.stopAllVoices();
         effects.reset();
@@ -112,11 +129,11 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     const float choice = sampleChoice->load();
     const int frames = buffer.getNumSamples();
     if (frames > 0)
-        keyboardState.processNextMidiBuffer(midi, 0, frames, true);
+        collectChannelEvents(midi, frames);
     const int selected = juce::roundToInt(choice) - 1;
 
-    auto event = midi.cbegin();
-    const auto end = midi.cend();
+    auto event = channelEvents.cbegin();
+    const auto end = channelEvents.cend();
     const int channels = buffer.getNumChannels();
     auto* const* output = buffer.getArrayOfWritePointers();
     std::array<double, SampleEngine::renderChunk> factors;

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // The audio thread through the VST3 wrapper: the built plug-in, driven by our host, allocates
 // nothing in steady processing. The test executable's operator new is the whole process's, the
@@ -124,6 +126,52 @@ TEST(HostedRealTime, MidiBurstGrowsTheEventBuffersOnceAndNeverAgain)
     for (int b = 1; b < 30; ++b)
         later += blocks.process([b](juce::MidiBuffer& midi) { notes(midi, b, b % 2 == 0 ? 1000 : 3); });
     EXPECT_EQ(later, 0u);
+}
+
+// System-exclusive messages do reach the plug-in: JUCE converts each into a juce::MidiMessage on both sides of
+// the VST3 boundary (our host's and the plug-in's wrapper), which allocates for one that does not fit inside the
+// message. The plug-in's own processBlock copies none (the unit tests count it alone); here the whole road adds the
+// same few allocations per message whether or not notes play around it.
+TEST(HostedRealTime, SystemExclusiveAllocatesOnlyInJucesConversions)
+{
+    auto plugin = loadBuiltBundle(48000.0, 256);
+    ASSERT_NE(plugin, nullptr);
+    everythingOn(*plugin);
+    CountedBlocks blocks(*plugin);
+    const auto sysEx = [](juce::MidiBuffer& midi, int bytes, int position)
+    {
+        std::vector<juce::uint8> data(static_cast<std::size_t>(bytes), 0x42);
+        data.front() = 0xf0;
+        data.back() = 0xf7;
+        midi.addEvent(data.data(), bytes, position);
+    };
+    // Warm-up, the largest message among notes included: the event buffers reach their size.
+    for (int b = 0; b < 20; ++b)
+        blocks.process(
+            [&](juce::MidiBuffer& midi)
+            {
+                notes(midi, b, 8);
+                if (b == 10)
+                    sysEx(midi, 1024, 100);
+            });
+
+    for (const int bytes : { 64, 1024 })
+    {
+        const auto alone = blocks.process([&](juce::MidiBuffer& midi) { sysEx(midi, bytes, 100); });
+        const auto withNotes = blocks.process(
+            [&](juce::MidiBuffer& midi)
+            {
+                notes(midi, 2, 8);
+                sysEx(midi, bytes, 100);
+            });
+        const auto notesAlone = blocks.process([](juce::MidiBuffer& midi) { notes(midi, 4, 8); });
+        std::cout << bytes << "-byte message: " << alone << " alone, " << withNotes << " among notes, " << notesAlone
+                  << " for notes alone\n";
+        EXPECT_EQ(notesAlone, 0u) << bytes;
+        EXPECT_EQ(withNotes, alone) << bytes;
+        EXPECT_GT(alone, 0u) << bytes;
+        EXPECT_LE(alone, 8u) << bytes;
+    }
 }
 
 // The counter is only worth the two tests above if it sees what the module allocates: the module

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorlan
@@ -64,6 +65,15 @@ protected:
         for (const auto& [message, position] : events)
             midi.addEvent(message, position);
         return midi;
+    }
+
+    // A system-exclusive message of the given length, framing bytes included.
+    static std::vector<juce::uint8> sysEx(std::size_t bytes)
+    {
+        std::vector<juce::uint8> data(bytes, 0x42);
+        data.front() = 0xf0;
+        data.back() = 0xf7;
+        return data;
     }
 
     TemporaryFolder resources;
@@ -167,6 +177,43 @@ TEST_F(BlockFixture, AllNotesOffOnAnyChannelStopsVoicesAndTailsButNotTheKeyboard
     EXPECT_EQ(render(2048).getMagnitude(0, 2048), 0.0f);
 }
 
+TEST_F(BlockFixture, SystemMessagesAndIncompleteMessagesAmongNotesChangeNothing)
+{
+    setParameter("echo", 0.5f);
+    const auto phrase = midiOf({ { juce::MidiMessage::noteOn(1, 60, 0.8f), 3 },
+                                 { juce::MidiMessage::noteOn(2, 62, 0.6f), 40 },
+                                 { juce::MidiMessage::noteOff(2, 62), 90 } });
+    const auto reference = render(128, phrase);
+    const int referenceVoices = busyVoices();
+    ASSERT_EQ(referenceVoices, 3);
+
+    processor = std::make_unique<Processor>(resources.folder);
+    processor->prepareToPlay(48000.0, 512);
+    setParameter("echo", 0.5f);
+    auto noisy = phrase;
+    for (const std::size_t bytes : { std::size_t{ 6 }, std::size_t{ 64 }, std::size_t{ 1024 } })
+    {
+        const auto data = sysEx(bytes);
+        noisy.addEvent(data.data(), static_cast<int>(data.size()), 3);
+        noisy.addEvent(data.data(), static_cast<int>(data.size()), 41);
+    }
+    // A note-on cut short after its key, and one with its status byte alone: neither is a whole note-on.
+    const juce::uint8 noteOnWithoutVelocity[] = { 0x90, 64 };
+    const juce::uint8 statusAlone[] = { 0x91 };
+    noisy.addEvent(noteOnWithoutVelocity, 2, 10);
+    noisy.addEvent(statusAlone, 1, 11);
+    noisy.addEvent(juce::MidiMessage::pitchWheel(1, 9000), 12);
+    noisy.addEvent(juce::MidiMessage::programChange(1, 5), 13);
+    noisy.addEvent(juce::MidiMessage::controllerEvent(1, 7, 20), 14);
+    noisy.addEvent(juce::MidiMessage::midiClock(), 15);
+
+    const auto out = render(128, noisy);
+    EXPECT_EQ(busyVoices(), referenceVoices);
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < 128; ++j)
+            ASSERT_EQ(out.getSample(c, j), reference.getSample(c, j)) << c << " " << j;
+}
+
 TEST_F(BlockFixture, EvenChannelsTakeTheLeftOddChannelsTheRight)
 {
     const auto out = render(8, midiOf({ { juce::MidiMessage::noteOn(1, 61, 1.0f), 0 } }), 4);
@@ -262,6 +309,8 @@ TEST_F(BlockFixture, SteadyStateProcessingAllocatesNothing)
     midi.ensureSize(4096);
     juce::AudioBuffer<float> buffer(2, 512);
     processor->processBlock(buffer, midi); // the first update sets the chain up
+    const auto sysEx64 = sysEx(64);
+    const auto sysEx1024 = sysEx(1024);
 
     std::size_t allocations = 0;
     for (int block = 0; block < 40; ++block)
@@ -277,9 +326,22 @@ TEST_F(BlockFixture, SteadyStateProcessingAllocatesNothing)
             setParameter("sample", 1);
         if (block == 30)
             midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+        // System-exclusive messages beside notes: JUCE would allocate for a copy of either as a juce::MidiMessage.
+        if (block % 4 == 1)
+        {
+            midi.addEvent(sysEx64.data(), static_cast<int>(sysEx64.size()), 10);
+            midi.addEvent(juce::MidiMessage::noteOn(2, 60, 0.5f), 10);
+            midi.addEvent(sysEx1024.data(), static_cast<int>(sysEx1024.size()), 200);
+            midi.addEvent(juce::MidiMessage::noteOff(2, 60), 400);
+        }
         test::AllocationScope scope;
         processor->processBlock(buffer, midi);
         allocations += scope.count();
+        if (block == 21) // the note beside the system-exclusive messages plays
+        {
+            EXPECT_TRUE(std::any_of(processor->engine.voices.begin(), processor->engine.voices.end(),
+                                    [](const Voice& v) { return v.sample == 0 && v.note == 60 && v.channel == 2; }));
+        }
     }
     EXPECT_EQ(allocations, 0u);
 }
