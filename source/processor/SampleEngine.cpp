@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace vorlan
 {
@@ -272,7 +273,9 @@ void SampleEngine::renderVoice(Voice& voice, const double* pitchFactors, int cou
 
         sumLeft[static_cast<std::size_t>(j)] += g * value.left;
         sumRight[static_cast<std::size_t>(j)] += g * value.right;
-        ++v.age;
+        // A one-shot read very slowly can outlive 2^31 frames (hours); its age then stays at the top, where the
+        // attack has long finished.
+        v.age += v.age < std::numeric_limits<std::int32_t>::max() ? 1 : 0;
         if (v.sample < 0)
             break;
     }

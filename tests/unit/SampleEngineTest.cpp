@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -297,6 +298,25 @@ TEST_F(SampleEngineTest, AttackRampsFromSilence)
     EXPECT_LT(out[9].left, 0.5f);
     EXPECT_EQ(out[10].left, 0.5f);
     EXPECT_EQ(out[11].left, 0.5f);
+}
+
+TEST_F(SampleEngineTest, VoiceOlderThanItsAgeCanCountStaysPastItsAttack)
+{
+    addLevel(0, 1000, 0.5f, -0.25f);
+    engine->attackSeconds = 0.5f;
+    preview(0);
+    Voice& voice = engine->voices[0];
+    ASSERT_GT(voice.attackLength, 0);
+    // As if it had played for 2^31 - 3 frames: the voice is read so slowly that it has not reached its end.
+    voice.age = std::numeric_limits<std::int32_t>::max() - 2;
+    const auto out = render(6);
+    for (const auto& frame : out)
+    {
+        EXPECT_EQ(frame.left, 0.5f);
+        EXPECT_EQ(frame.right, -0.25f);
+    }
+    EXPECT_EQ(voice.sample, 0);
+    EXPECT_EQ(voice.age, std::numeric_limits<std::int32_t>::max());
 }
 
 TEST_F(SampleEngineTest, ShortestReleaseIsFiveMilliseconds)
