@@ -117,8 +117,8 @@ Editor::Editor(Processor& owner)
     // The binding's first update selects an item synchronously, so the handlers come first.
     previewButton.onClick = [this] { onPreviewClicked(); };
     sampleBox.onChange = [this] { onSampleChanged(); };
-    sampleAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment>(
-        processorRef.parameters, sampleChoiceId, sampleBox);
+    sampleAttachment =
+        std::make_unique<ChoiceBoxAttachment>(*processorRef.parameters.getParameter(sampleChoiceId), sampleBox);
 
     setResizable(true, true);
     setResizeLimits(320, 360, 1600, 1200);

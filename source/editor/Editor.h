@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ChoiceBoxAttachment.h"
 #include "editor/Look.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,7 +69,7 @@ public:
     juce::OwnedArray<juce::Slider> sampleSliders;
     // Declared after every control they bind, so they are released first.
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> sampleAttachment;
+    std::unique_ptr<ChoiceBoxAttachment> sampleAttachment;
     // Replaceable so that tests need no browser.
     std::function<bool(const juce::URL&)> openUrl = std::mem_fn(&juce::URL::launchInDefaultBrowser);
 

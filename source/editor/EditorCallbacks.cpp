@@ -24,8 +24,8 @@ void Editor::onLabLinkClicked()
 
 void Editor::onLanguageChanged()
 {
-    // Items and options share positions; a position without an option changes nothing.
-    const int index = languageBox.getSelectedItemIndex();
+    // Option j is item ID j + 1; an option without a "native" has no item, so positions would not do.
+    const int index = languageBox.getSelectedId() - 1;
     if (!languageOptions.isArray() || index < 0 || index >= languageOptions.size())
         return;
 
@@ -42,7 +42,7 @@ void Editor::onRowPreviewClicked(int sampleIndex)
 void Editor::onPreviewClicked()
 {
     // The key map and no selection audition sample 0.
-    processorRef.previewRequest.exchange(std::max(sampleBox.getSelectedId() - 2, 0));
+    processorRef.previewRequest.exchange(std::max(ChoiceBoxAttachment::selectedId(sampleBox) - 2, 0));
 }
 
 void Editor::onSampleChanged()
@@ -60,7 +60,7 @@ void Editor::showSelectedSampleOnKeyboard()
         return;
 
     // Under the key map and with no selection, sample 0's root note decides.
-    const int k = std::max(sampleBox.getSelectedId() - 2, 0);
+    const int k = std::max(ChoiceBoxAttachment::selectedId(sampleBox) - 2, 0);
     if (k >= sampleCount || k >= maxSamples)
         return;
     const auto* note =

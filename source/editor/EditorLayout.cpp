@@ -125,7 +125,7 @@ void Editor::layOutSamplesPage(int pageWidth, int innerWidth, int viewportHeight
         columnX[static_cast<std::size_t>(k)] = rightToLeft ? pageWidth - (offset + end) : offset + start;
     }
 
-    const int selectedId = sampleBox.getSelectedId();
+    const int selectedId = ChoiceBoxAttachment::selectedId(sampleBox);
     const int mappedCount = processorRef.engine.mappedCount;
     int y = 0;
 

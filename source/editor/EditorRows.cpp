@@ -30,7 +30,7 @@ bool isTimeLike(const juce::String& parameterId)
 
 void Editor::addSampleBoxItems()
 {
-    // Item ID = choice index + 1; the attachment maps by position, so the order is the choices'.
+    // Item ID = choice index + 1, which is how the attachment maps them. An empty choice text gets no item.
     if (auto* choice = processorRef.parameters.getParameter(sampleChoiceId))
     {
         const auto texts = choice->getAllValueStrings();

@@ -67,7 +67,7 @@ void Editor::refreshTexts()
     sampleBox.setJustificationType(side);
 
     // Re-selecting shows a selected first item's new text without changing the selection.
-    const auto selectedId = sampleBox.getSelectedId();
+    const auto selectedId = ChoiceBoxAttachment::selectedId(sampleBox);
     sampleBox.changeItemText(1, copyText(processorRef.engine.keyboardMode ? "keyboardMode" : "padsMode"));
     sampleBox.setSelectedId(selectedId, juce::dontSendNotification);
 
@@ -117,7 +117,7 @@ void Editor::refreshTexts()
 
 void Editor::refreshHelp()
 {
-    const auto id = sampleBox.getSelectedId();
+    const auto id = ChoiceBoxAttachment::selectedId(sampleBox);
 
     juce::String help;
     if (id == 1)

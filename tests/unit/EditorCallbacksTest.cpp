@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vorlan
 {
 namespace
@@ -238,21 +241,91 @@ TEST(EditorCallbacksTest, PickingALanguageStoresItsRouteAndAppliesIt)
     EXPECT_EQ(reopened.languageBox.getSelectedId(), 2);
 }
 
-TEST(EditorCallbacksTest, LanguagePositionWithoutAnOptionChangesNothing)
+TEST(EditorCallbacksTest, LanguageItemStoresTheRouteOfItsOwnOption)
 {
     EditorHarness harness;
-    // The empty "native" makes no item, so the second item stands at the third option's place.
+    // The empty "native" makes no item, so the second item is the third option.
     harness.resources.write("language-options.json",
                             juce::String(R"([{"route":"es","native":"ES"},{"route":"xx","native":""},)"
                                          R"({"route":"en","native":"EN"}])"));
     auto& e = harness.open();
     ASSERT_EQ(e.languageBox.getNumItems(), 2);
 
-    e.languageBox.setSelectedId(3, juce::sendNotificationSync);
-    EXPECT_EQ(e.languageRoute, "xx");
+    e.languageBox.setSelectedItemIndex(1, juce::sendNotificationSync); // as the menu picks it
+    EXPECT_EQ(e.languageBox.getText(), "EN");
+    EXPECT_EQ(e.languageRoute, "en");
+    EXPECT_EQ(harness.processor->storedLanguage(), juce::String("en"));
+
+    e.languageBox.setSelectedId(1, juce::sendNotificationSync);
+    EXPECT_EQ(e.languageRoute, "es");
 
     e.languageBox.setSelectedId(0, juce::sendNotificationSync); // no selection
-    EXPECT_EQ(e.languageRoute, "xx");
+    EXPECT_EQ(e.languageRoute, "es");
+    EXPECT_EQ(harness.processor->storedLanguage(), juce::String("es"));
+}
+
+// Picking from the sample box, or setting "sample" from the host, selects one sample everywhere: the parameter,
+// the box, the rows, the keyboard and the preview agree, also when some samples have no name and so no item.
+TEST(EditorCallbacksTest, SampleBoxAndParameterAgreeWhateverNamesAreEmpty)
+{
+    const std::vector<std::vector<juce::String>> nameLists{
+        { "", "B", "C" }, { "A", "", "B" }, { "A", "B", "" }, { "", "B", "", "D", "" }, { "", "", "C", "" },
+    };
+    for (const auto& names : nameLists)
+    {
+        EditorHarness harness;
+        harness.resources.write("instrument.json", test::instrumentWithSamples(names));
+        auto& e = harness.open();
+        auto* choice = harness.processor->parameters.getParameter(sampleChoiceId);
+        const auto choiceTexts = choice->getAllValueStrings();
+        const auto list = juce::StringArray(names.data(), static_cast<int>(names.size())).joinIntoString("|");
+        const auto soundingChoice = [&] { return juce::roundToInt(harness.processor->sampleChoice->load()); };
+
+        // Sample k alone (-1: the key map) shows its own knobs, keyboard range and preview; default notes 36 + k.
+        const auto expectFollows = [&](int k, const juce::String& what)
+        {
+            const int shown = std::max(k, 0);
+            EXPECT_EQ(e.keyboard.getLowestVisibleKey(), 36 + shown - 12) << what;
+            for (int row = 0; row < e.sampleNameLabels.size(); ++row)
+                EXPECT_EQ(e.sampleSliders[3 * row]->isVisible(), k < 0 || row == k) << what << " row " << row;
+            harness.processor->previewRequest = -1;
+            test::click(e.previewButton);
+            EXPECT_EQ(harness.processor->previewRequest.load(), shown) << what;
+        };
+
+        int namedChoices = 0;
+        for (const auto& text : choiceTexts)
+            namedChoices += text.isNotEmpty() ? 1 : 0;
+        ASSERT_EQ(e.sampleBox.getNumItems(), namedChoices) << list;
+
+        for (int position = 0; position < e.sampleBox.getNumItems(); ++position)
+        {
+            const auto what = list + " item " + juce::String(position);
+            e.sampleBox.setSelectedItemIndex(position, juce::sendNotificationSync);
+            const int id = e.sampleBox.getItemId(position);
+            ASSERT_EQ(soundingChoice(), id - 1) << what;
+            if (id > 1)
+            {
+                EXPECT_EQ(choiceTexts[id - 1], e.sampleBox.getItemText(position)) << what;
+            }
+            EXPECT_EQ(e.sampleBox.getSelectedItemIndex(), position) << what;
+            expectFollows(id - 2, what);
+        }
+
+        for (int c = choiceTexts.size() - 1; c >= 0; --c)
+        {
+            const auto what = list + " choice " + juce::String(c);
+            choice->setValueNotifyingHost(choice->convertTo0to1(static_cast<float>(c)));
+            ASSERT_EQ(soundingChoice(), c) << what;
+            const bool hasItem = c == 0 || choiceTexts[c].isNotEmpty();
+            EXPECT_EQ(e.sampleBox.getSelectedId(), hasItem ? c + 1 : 0) << what;
+            if (c > 0)
+            {
+                EXPECT_EQ(e.sampleBox.getText(), choiceTexts[c]) << what;
+            }
+            expectFollows(c - 1, what);
+        }
+    }
 }
 
 } // namespace
