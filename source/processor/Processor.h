@@ -22,6 +22,8 @@ public:
     Processor();
     // Loads from the given Resources folder instead (tests and tools).
     explicit Processor(const juce::File& resources);
+    // The same, with the samples decoded on at most loadingThreads threads; 1 loads one file after the other.
+    Processor(const juce::File& resources, int loadingThreads);
     ~Processor() override;
 
     const juce::String getName() const override;
@@ -74,7 +76,7 @@ private:
     // Held while the state tree is copied, replaced or given a language.
     mutable juce::CriticalSection stateLock;
 
-    void loadSamples(juce::AudioFormatManager& formats);
+    void loadSamples(juce::AudioFormatManager& formats, int loadingThreads);
     // Per block: the per-sample settings, the globals into the chain, the time snapshots.
     void readBlockSettings();
     void handleMidiEvent(const juce::MidiMessageMetadata& event, int selected);
