@@ -1,6 +1,7 @@
 #include "../tests/support/TemporaryFolder.h"
 #include "processor/Processor.h"
 #include "support/BenchCounters.h"
+#include "support/BenchScenarios.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -77,8 +78,17 @@ static const FullSampleSet& fullSampleSet()
     return set;
 }
 
-// Creating an instance reads, checks and analyses every sample; x_realtime is seconds of audio loaded per CPU
-// second.
+// Seconds of audio an instance holds.
+static double loadedSeconds(const Processor& processor)
+{
+    double seconds = 0.0;
+    for (const SampleZone& zone : processor.engine.zones)
+        seconds += static_cast<double>(zone.left.size()) / zone.sampleRate;
+    return seconds;
+}
+
+// Creating an instance reads, checks and analyses every sample, possibly on several threads: timed by the clock on
+// the wall, and x_realtime is seconds of audio loaded per second of it.
 static void constructWithFullSampleSet(benchmark::State& state)
 {
     const juce::File resources = fullSampleSet().resources();
@@ -97,6 +107,24 @@ static void constructWithFullSampleSet(benchmark::State& state)
         state, static_cast<double>(state.iterations()) * static_cast<double>(loaded) / FullSampleSet::rate, 0.0);
     state.SetLabel("32 x 21.8 s stereo 24-bit, 256 MiB");
 }
-BENCHMARK(constructWithFullSampleSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(constructWithFullSampleSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shipped demo instrument, as a user opens it.
+static void constructWithDemoLibrary(benchmark::State& state)
+{
+    const juce::File resources = demoResources();
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        Processor processor(resources);
+        seconds = loadedSeconds(processor);
+        benchmark::DoNotOptimize(seconds);
+    }
+    if (!(seconds > 0.0))
+        state.SkipWithError("no sample was loaded");
+    setPlayingCounters(state, static_cast<double>(state.iterations()) * seconds, 0.0);
+    state.SetLabel("resources/");
+}
+BENCHMARK(constructWithDemoLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace vorlan::bench

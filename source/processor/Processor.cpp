@@ -3,13 +3,16 @@
 #include "editor/Editor.h"
 #include "platform/ModulePath.h"
 #include "processor/InstrumentKeys.h"
+#include "processor/ParallelJobs.h"
 
 namespace vorlan
 {
 
 Processor::Processor() : Processor(findResourcesFolder()) {}
 
-Processor::Processor(const juce::File& resources)
+Processor::Processor(const juce::File& resources) : Processor(resources, ParallelJobs::machineCores()) {}
+
+Processor::Processor(const juce::File& resources, int loadingThreads)
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       resourcesFolder(resources), instrument(juce::JSON::parse(resourcesFolder.getChildFile("instrument.json"))),
       parameters(*this, nullptr, juce::Identifier(stateType), createParameterLayout(instrument))
@@ -27,7 +30,7 @@ Processor::Processor(const juce::File& resources)
 
     engine.sampleCount = declaredSampleCount(instrument);
     engine.mappedCount = mappedSampleCount(instrument, engine.sampleCount);
-    loadSamples(formats);
+    loadSamples(formats, loadingThreads);
 }
 
 Processor::~Processor() = default;

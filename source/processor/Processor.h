@@ -22,6 +22,8 @@ public:
     Processor();
     // Loads from the given Resources folder instead (tests and tools).
     explicit Processor(const juce::File& resources);
+    // The same, with the samples decoded on at most loadingThreads threads; 1 loads one file after the other.
+    Processor(const juce::File& resources, int loadingThreads);
     ~Processor() override;
 
     const juce::String getName() const override;
@@ -78,7 +80,7 @@ private:
     // copies a long system-exclusive message, which would allocate on the audio thread.
     juce::MidiBuffer channelEvents;
 
-    void loadSamples(juce::AudioFormatManager& formats);
+    void loadSamples(juce::AudioFormatManager& formats, int loadingThreads);
     // Per block: the per-sample settings, the globals into the chain, the time snapshots.
     void readBlockSettings();
     void handleMidiEvent(const juce::MidiMessageMetadata& event, int selected);

@@ -1,8 +1,11 @@
+#include "processor/ParallelJobs.h"
 #include "processor/Processor.h"
 #include "processor/SampleLimits.h"
 #include "shared/ParameterIds.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace vorlan
 {
@@ -31,13 +34,44 @@ void replaceNonFinite(std::vector<float>& values)
         if (!std::isfinite(v))
             v = 0.0f;
 }
+
+// Decodes an accepted file straight into its zone's zeroed channels and analyses it; whatever the reader fails to
+// deliver stays zero. A mono file's one channel is then copied to the right. Touches nothing but the zone and the
+// reader, which it deletes when done, so files can be decoded side by side.
+void decodeInto(SampleZone& zone, std::unique_ptr<juce::AudioFormatReader> reader)
+{
+    const auto frames = static_cast<int>(reader->lengthInSamples);
+    const bool stereo = reader->numChannels == 2;
+    zone.left.assign(static_cast<std::size_t>(frames), 0.0f);
+    zone.right.assign(stereo ? static_cast<std::size_t>(frames) : 0, 0.0f);
+    float* const channels[] = { zone.left.data(), stereo ? zone.right.data() : nullptr };
+    reader->read(channels, 2, 0, frames);
+    zone.sampleRate = reader->sampleRate;
+    reader.reset();
+    if (!stereo)
+        zone.right = zone.left;
+
+    replaceNonFinite(zone.left);
+    replaceNonFinite(zone.right);
+    zone.analyse();
+}
+
+struct AcceptedFile
+{
+    SampleZone* zone;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+};
 } // namespace
 
-void Processor::loadSamples(juce::AudioFormatManager& formats)
+void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThreads)
 {
     const auto folder = resourcesFolder.getChildFile("samples");
+    const bool oneByOne = loadingThreads <= 1;
     std::uint64_t total = 0;
+    std::vector<AcceptedFile> accepted;
 
+    // Which files are taken is decided here, in index order and from their headers alone, so the budget gives
+    // the same answer however many threads decode them afterwards.
     for (int i = 0; i < engine.sampleCount; ++i)
     {
         auto& pointers = sampleValues[static_cast<std::size_t>(i)];
@@ -50,25 +84,18 @@ void Processor::loadSamples(juce::AudioFormatManager& formats)
         if (reader == nullptr || !acceptable(*reader, sampleMemoryBudget - total))
             continue;
 
-        const auto frames = static_cast<int>(reader->lengthInSamples);
+        total += bytesPerFrame * static_cast<std::uint64_t>(reader->lengthInSamples);
         auto& zone = engine.zones[static_cast<std::size_t>(i)];
-        // Decoded straight into the zone's zeroed channels; whatever the reader fails to deliver stays zero. A mono
-        // file's one channel is then copied to the right.
-        const bool stereo = reader->numChannels == 2;
-        zone.left.assign(static_cast<std::size_t>(frames), 0.0f);
-        zone.right.assign(stereo ? static_cast<std::size_t>(frames) : 0, 0.0f);
-        float* const channels[] = { zone.left.data(), stereo ? zone.right.data() : nullptr };
-        reader->read(channels, 2, 0, frames);
-        zone.sampleRate = reader->sampleRate;
-        reader.reset();
-        if (!stereo)
-            zone.right = zone.left;
-
-        replaceNonFinite(zone.left);
-        replaceNonFinite(zone.right);
-        zone.analyse();
-        total += bytesPerFrame * zone.left.size();
+        // On one thread a file is decoded as soon as it is taken: one file open at a time.
+        if (oneByOne)
+            decodeInto(zone, std::move(reader));
+        else
+            accepted.push_back({ &zone, std::move(reader) });
     }
+
+    // Each reader has only read its header so far and is used from here on by the one thread that decodes it.
+    ParallelJobs::run(accepted.size(), ParallelJobs::threadsFor(accepted.size(), loadingThreads),
+                      [&accepted](std::size_t k) { decodeInto(*accepted[k].zone, std::move(accepted[k].reader)); });
 }
 
 } // namespace vorlan

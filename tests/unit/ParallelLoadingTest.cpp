@@ -1,0 +1,188 @@
+#include "processor/Processor.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestWav.h"
+#include "support/ZoneFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
+// Loading decodes and analyses the accepted files side by side; which files are taken, and every zone, must come
+// out exactly as when they are loaded one after the other. The thread-sanitizer build runs this too.
+namespace vorlan
+{
+namespace
+{
+
+using fixtures::constant;
+using fixtures::joined;
+using fixtures::sine;
+
+juce::File sampleFile(const test::TemporaryFolder& resources, int index)
+{
+    return resources.file("samples/" + juce::String(index).paddedLeft('0', 3) + ".wav");
+}
+
+// A phrase of `seconds` with a pause and a sudden louder part, so the analysis finds silent, pitched and onset
+// frames.
+std::vector<float> phrase(double rate, double seconds, double frequency, double amplitude)
+{
+    const int length = static_cast<int>(rate * seconds);
+    const int pause = length / 5;
+    const int quiet = length / 5;
+    auto out = sine(quiet, frequency, rate, amplitude * 0.05);
+    out = joined(out, sine(length - 2 * quiet - pause, frequency, rate, amplitude, quiet));
+    out = joined(out, constant(pause, 0.0f));
+    return joined(out, sine(quiet, frequency * 1.5, rate, amplitude));
+}
+
+// A 16-bit RF64 file whose header claims `claimed` frames while it holds only the first `held` of `channels`.
+// JUCE's reader takes such a header as it stands and delivers zeros past the end of the file.
+void writeShortRf64(const juce::File& file, const std::vector<std::vector<float>>& channels, int held, int claimed,
+                    int rate)
+{
+    const auto count = static_cast<int>(channels.size());
+    const auto frameBytes = static_cast<juce::int64>(2 * count);
+    juce::MemoryOutputStream out;
+    out.write("RF64", 4);
+    out.writeInt(-1);
+    out.write("WAVE", 4);
+    out.write("ds64", 4);
+    out.writeInt(28);
+    out.writeInt64(4 + 36 + 24 + 8 + claimed * frameBytes); // the RIFF size
+    out.writeInt64(claimed * frameBytes);                   // the data size
+    out.writeInt64(claimed);
+    out.writeInt(0);
+    out.write("fmt ", 4);
+    out.writeInt(16);
+    out.writeShort(1); // integer PCM
+    out.writeShort(static_cast<short>(count));
+    out.writeInt(rate);
+    out.writeInt(rate * 2 * count);
+    out.writeShort(static_cast<short>(2 * count));
+    out.writeShort(16);
+    out.write("data", 4);
+    out.writeInt(0); // the ds64 size counts
+    for (int k = 0; k < held; ++k)
+        for (const auto& channel : channels)
+            out.writeShort(static_cast<short>(std::lround(channel[static_cast<std::size_t>(k)] * 32767.0f)));
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData(out.getData(), out.getDataSize());
+}
+
+// Twelve declared samples: mono and stereo, 8- to 32-bit, 8 kHz to 192 kHz, with a refused file in the middle
+// (three channels), one too long, one missing, one without frames, one cut short inside its data (which JUCE's
+// reader refuses from its header), and one whose header claims more data than the file holds (taken, and read
+// with zeros where data is missing).
+class MixedLibrary
+{
+public:
+    MixedLibrary()
+    {
+        resources.write("instrument.json", R"({"samples": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}]})");
+        write(0, { phrase(48000, 1.0, 220, 0.5), phrase(48000, 1.0, 220, 0.3) }, 48000, 24);
+        write(1, { phrase(44100, 0.8, 130, 0.6) }, 44100, 16);
+        write(2, { phrase(48000, 0.3, 300, 0.5), phrase(48000, 0.3, 300, 0.5), phrase(48000, 0.3, 300, 0.5) }, 48000,
+              16);
+        auto withNonFinite = phrase(96000, 0.5, 440, 0.4);
+        withNonFinite[100] = std::numeric_limits<float>::quiet_NaN();
+        withNonFinite[2000] = std::numeric_limits<float>::infinity();
+        write(3, { withNonFinite }, 96000, 32);
+        const int claimed = static_cast<int>(22050 * 1.2);
+        writeShortRf64(sampleFile(resources, 4), { phrase(22050, 1.2, 98, 0.7), phrase(22050, 1.2, 147, 0.7) },
+                       claimed * 3 / 4, claimed, 22050);
+        write(5, { constant(30 * 8000 + 1, 0.25f) }, 8000, 8); // one frame over 30 seconds
+        write(6, { phrase(8000, 1.5, 180, 0.5), phrase(8000, 1.5, 90, 0.5) }, 8000, 8);
+        // 7 is missing.
+        write(8, { phrase(192000, 0.4, 660, 0.5) }, 192000, 24);
+        write(9, { std::vector<float>{} }, 48000, 16);
+        write(10, { phrase(11025, 1.0, 110, 0.5), phrase(11025, 1.0, 55, 0.5) }, 11025, 16);
+
+        // 11 loses the last quarter of its data.
+        write(11, { phrase(48000, 0.5, 200, 0.5) }, 48000, 16);
+        juce::MemoryBlock whole;
+        sampleFile(resources, 11).loadFileAsData(whole);
+        sampleFile(resources, 11).replaceWithData(whole.getData(), whole.getSize() - whole.getSize() / 4);
+    }
+
+    test::TemporaryFolder resources;
+
+private:
+    void write(int index, const std::vector<std::vector<float>>& channels, double rate, int bits)
+    {
+        EXPECT_TRUE(test::writeWav(sampleFile(resources, index), channels, rate, bits)) << index;
+    }
+};
+
+template <typename T> bool sameBits(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool sameFrames(const std::vector<FrameAnalysis>& a, const std::vector<FrameAnalysis>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t j = 0; j < a.size(); ++j)
+        if (std::memcmp(&a[j].period, &b[j].period, sizeof(double)) != 0 || a[j].sounding != b[j].sounding)
+            return false;
+    return true;
+}
+
+void expectSameZones(const Processor& expected, const Processor& actual)
+{
+    for (std::size_t i = 0; i < maxSamples; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "zone " << i);
+        const SampleZone& a = expected.engine.zones[i];
+        const SampleZone& b = actual.engine.zones[i];
+        EXPECT_TRUE(sameBits(a.left, b.left));
+        EXPECT_TRUE(sameBits(a.right, b.right));
+        EXPECT_EQ(std::memcmp(&a.sampleRate, &b.sampleRate, sizeof(double)), 0);
+        EXPECT_EQ(a.hop, b.hop);
+        EXPECT_TRUE(sameFrames(a.frames, b.frames));
+        EXPECT_EQ(a.onsets, b.onsets);
+    }
+}
+
+TEST(ParallelLoading, ZonesMatchLoadingOneFileAfterTheOther)
+{
+    const MixedLibrary library;
+    const Processor oneByOne(library.resources.folder, 1);
+
+    // What the folder holds, as loading one by one takes it.
+    const auto& zones = oneByOne.engine.zones;
+    for (const std::size_t refused : std::initializer_list<std::size_t>{ 2, 5, 7, 9, 11 })
+        EXPECT_TRUE(zones[refused].empty()) << refused;
+    for (const std::size_t taken : std::initializer_list<std::size_t>{ 0, 1, 3, 4, 6, 8, 10 })
+    {
+        EXPECT_FALSE(zones[taken].empty()) << taken;
+        EXPECT_GT(zones[taken].onsets.size(), 1u) << taken;
+    }
+    EXPECT_EQ(zones[1].left, zones[1].right);
+    EXPECT_NE(zones[0].left, zones[0].right);
+    EXPECT_EQ(zones[3].left[100], 0.0f);
+    EXPECT_EQ(zones[4].sampleRate, 22050.0);
+    EXPECT_EQ(zones[4].length(), static_cast<int>(22050 * 1.2));
+    // The part the file does not hold reads as zeros.
+    const auto held = zones[4].left.size() * 3 / 4;
+    EXPECT_TRUE(std::all_of(zones[4].left.begin() + static_cast<std::ptrdiff_t>(held), zones[4].left.end(),
+                            [](float v) { return v == 0.0f; }));
+    EXPECT_NE(zones[4].left[held / 2], 0.0f);
+    EXPECT_NE(zones[4].left, zones[4].right);
+
+    // Fewer threads than accepted files, and more.
+    for (const int threads : { 3, 16 })
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const Processor sideBySide(library.resources.folder, threads);
+        expectSameZones(oneByOne, sideBySide);
+    }
+}
+
+} // namespace
+} // namespace vorlan
