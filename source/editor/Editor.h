@@ -2,6 +2,7 @@
 
 #include "editor/ChoiceBoxAttachment.h"
 #include "editor/Look.h"
+#include "shared/GlobalParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -42,8 +43,8 @@ public:
     juce::Viewport effectsViewport;
     juce::Component samplesPage;
     juce::Component effectsPage;
-    std::array<juce::Slider, 13> knobs;
-    std::array<juce::Label, 13> knobLabels;
+    std::array<juce::Slider, globalParameterCount> knobs;
+    std::array<juce::Label, globalParameterCount> knobLabels;
     juce::TextButton effectsButton;
     juce::ImageComponent iconImage;
     juce::ImageComponent studioImage;

@@ -3,7 +3,6 @@
 #include "editor/JsonMembers.h"
 #include "processor/Processor.h"
 #include "shared/GlobalParameters.h"
-#include "shared/ParameterIds.h"
 
 namespace vorlan
 {
@@ -63,8 +62,7 @@ void Editor::showSelectedSampleOnKeyboard()
     const int k = std::max(ChoiceBoxAttachment::selectedId(sampleBox) - 2, 0);
     if (k >= sampleCount || k >= maxSamples)
         return;
-    const auto* note =
-        processorRef.sampleValues[static_cast<std::size_t>(k)][static_cast<std::size_t>(SampleParameter::note)];
+    const auto* note = processorRef.sampleValues[static_cast<std::size_t>(k)].note;
     if (note == nullptr)
         return;
 

@@ -91,12 +91,13 @@ void Editor::resized()
 
 void Editor::layOutEffectsPage(int pageWidth, int innerWidth, int viewportHeight)
 {
+    const int knobCount = static_cast<int>(knobs.size());
     const int columns = innerWidth >= 285 ? std::min(pageWidth / knobColumnWidth, 7) : 3;
-    const int rows = (columns + 12) / columns;
+    const int rows = (knobCount + columns - 1) / columns;
     const int cellHeight = juce::jlimit(95, 134, viewportHeight / rows);
     effectsPage.setSize(pageWidth, rows * cellHeight);
 
-    for (int i = 0; i < static_cast<int>(knobs.size()); ++i)
+    for (int i = 0; i < knobCount; ++i)
     {
         const int column = rightToLeft ? columns - 1 - i % columns : i % columns;
         const int top = (i / columns) * cellHeight;

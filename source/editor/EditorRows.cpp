@@ -21,11 +21,6 @@ constexpr std::array<RowParameter, 3> rowParameters{ {
     { SampleParameter::pitch, " st" },
     { SampleParameter::note, " MIDI" },
 } };
-
-bool isTimeLike(const juce::String& parameterId)
-{
-    return parameterId == "glide" || parameterId == "attack" || parameterId == "release" || parameterId == "time";
-}
 } // namespace
 
 void Editor::addSampleBoxItems()
@@ -78,7 +73,8 @@ void Editor::addKnobs()
 {
     for (std::size_t l = 0; l < globalParameterSpecs.size(); ++l)
     {
-        const juce::String id(globalParameterSpecs[l].id);
+        const GlobalParameterSpec& spec = globalParameterSpecs[l];
+        const juce::String id(spec.id);
         auto& caption = knobLabels[l];
         auto& knob = knobs[l];
 
@@ -100,7 +96,8 @@ void Editor::addKnobs()
             std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processorRef.parameters, id, knob));
 
         // After the attachment, which installs the parameter's own conversions.
-        const bool timeLike = isTimeLike(id);
+        // A time in seconds is shown and typed in milliseconds, every other value in percent.
+        const bool timeLike = spec.unit == GlobalUnit::seconds;
         knob.textFromValueFunction = [timeLike](double value) { return knobTextFromValue(timeLike, value); };
         knob.valueFromTextFunction = [timeLike](const juce::String& text) { return knobValueFromText(timeLike, text); };
         knob.updateText();

@@ -59,7 +59,13 @@ public:
     static juce::File findResourcesFolder();
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const juce::var& instrument);
 
-    using SampleValuePointers = std::array<std::atomic<float>*, 3>;
+    // One declared sample's three parameter values; null for a sample that is not declared.
+    struct SampleValuePointers
+    {
+        std::atomic<float>* gain = nullptr;
+        std::atomic<float>* pitch = nullptr;
+        std::atomic<float>* note = nullptr;
+    };
 
     juce::File resourcesFolder;
     juce::var instrument;

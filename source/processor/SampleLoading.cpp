@@ -75,9 +75,9 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
     for (int i = 0; i < engine.sampleCount; ++i)
     {
         auto& pointers = sampleValues[static_cast<std::size_t>(i)];
-        pointers = { parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::gain)),
-                     parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::pitch)),
-                     parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::note)) };
+        pointers = { .gain = parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::gain)),
+                     .pitch = parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::pitch)),
+                     .note = parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::note)) };
 
         const auto file = folder.getChildFile(juce::String(i).paddedLeft('0', 3) + ".wav");
         std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));

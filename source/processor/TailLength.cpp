@@ -21,7 +21,7 @@ double zoneSeconds(const SampleZone& zone)
 double Processor::keyMapTailSeconds() const
 {
     const auto rawNote = [this](int i)
-    { return static_cast<int>(sampleValues[static_cast<std::size_t>(i)][2]->load()); };
+    { return static_cast<int>(sampleValues[static_cast<std::size_t>(i)].note->load()); };
     double longest = 0.0;
     for (int i = 0; i < engine.mappedCount; ++i)
     {
@@ -43,7 +43,7 @@ double Processor::keyMapTailSeconds() const
                     lowestKey = std::max(lowestKey, (other + note + 1) / 2);
             }
         }
-        const float pitch = sampleValues[static_cast<std::size_t>(i)][1]->load();
+        const float pitch = sampleValues[static_cast<std::size_t>(i)].pitch->load();
         const float semitonesBelow = (static_cast<float>(lowestKey) + pitch) - static_cast<float>(note);
         longest = std::max(longest, std::exp2(semitonesBelow / -12.0) * zoneSeconds(zone));
     }

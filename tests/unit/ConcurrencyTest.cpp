@@ -129,7 +129,7 @@ void workTheWindow(Editor& editor, Processor& processor, std::mt19937& random, b
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
 
-    auto& knob = editor.knobs[static_cast<std::size_t>(pick(13))];
+    auto& knob = editor.knobs[static_cast<std::size_t>(pick(static_cast<int>(editor.knobs.size())))];
     knob.setValue(knob.getMinimum() + unit(random) * (knob.getMaximum() - knob.getMinimum()),
                   juce::sendNotificationSync);
     if (editor.sampleSliders.size() > 0)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace vorlan
@@ -83,6 +85,27 @@ TEST(EditorCallbacksTest, KnobsShowAndParseTheirOwnFormats)
     // Text without a number reads 0, which the knob's range limits to its minimum.
     type(time, "abc");
     EXPECT_NEAR(values[timeIndex]->load(), 0.02f, 1.0e-6f);
+}
+
+TEST(EditorCallbacksTest, EveryKnobShowsItsDefaultInItsOwnFormat)
+{
+    EditorHarness harness;
+    auto& e = harness.open();
+
+    // Glide, attack, release and echo time are times; every other knob is a percentage.
+    const std::pair<const char*, const char*> expected[] = {
+        { "tone", "100.0 %" },  { "vowel", "45.0 %" }, { "voice", "50.0 %" },    { "glide", "0 ms" },
+        { "vibrato", "0.0 %" }, { "attack", "0 ms" },  { "release", "0 ms" },    { "drive", "0.0 %" },
+        { "echo", "0.0 %" },    { "time", "233 ms" },  { "feedback", "36.0 %" }, { "space", "0.0 %" },
+        { "gain", "100.0 %" },
+    };
+    ASSERT_EQ(std::size(expected), e.knobs.size());
+    for (std::size_t l = 0; l < e.knobs.size(); ++l)
+    {
+        auto& knob = e.knobs[l];
+        EXPECT_EQ(knob.getComponentID(), juce::String(expected[l].first));
+        EXPECT_EQ(knob.getTextFromValue(knob.getValue()), juce::String(expected[l].second)) << expected[l].first;
+    }
 }
 
 TEST(EditorCallbacksTest, PreviewRequestsTheSelectedSampleOrSampleZero)

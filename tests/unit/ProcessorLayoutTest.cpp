@@ -70,8 +70,11 @@ TEST_P(InstrumentVariants, DeclareSamplesChoicesAndCounts)
     EXPECT_EQ(p->getName(), "Vorlan Grusk");
 
     for (int i = 0; i < maxSamples; ++i)
-        for (auto* pointer : p->sampleValues[static_cast<std::size_t>(i)])
+    {
+        const auto& pointers = p->sampleValues[static_cast<std::size_t>(i)];
+        for (auto* pointer : { pointers.gain, pointers.pitch, pointers.note })
             EXPECT_EQ(pointer != nullptr, i < c.samples) << "sample " << i;
+    }
 }
 
 std::vector<InstrumentCase> instrumentCases()
@@ -201,7 +204,7 @@ TEST(ProcessorLayout, PerSampleParametersTakeEntryValuesWithTheirRanges)
         EXPECT_NEAR(p->parameters.getRawParameterValue(e.id)->load(), e.value, 1e-4f);
     }
     EXPECT_NE(dynamic_cast<juce::AudioParameterInt*>(params[2]), nullptr);
-    EXPECT_EQ(p->sampleValues[10][2], p->parameters.getRawParameterValue("10_note"));
+    EXPECT_EQ(p->sampleValues[10].note, p->parameters.getRawParameterValue("10_note"));
     EXPECT_EQ(p->parameters.getParameter("010_gain"), nullptr);
 }
 

@@ -49,9 +49,11 @@ TEST(SampleLoading, MissingMiddleFileLeavesItsSampleDeclaredAndSilent)
     EXPECT_EQ(p.engine.zones[2].sampleRate, 44100.0);
     EXPECT_EQ(p.getParameters().size(), 9 + 14);
     for (const auto& pointers : { p.sampleValues[0], p.sampleValues[1], p.sampleValues[2] })
-        for (auto* pointer : pointers)
+        for (auto* pointer : { pointers.gain, pointers.pitch, pointers.note })
             EXPECT_NE(pointer, nullptr);
-    EXPECT_EQ(p.sampleValues[1][0], p.parameters.getRawParameterValue("1_gain"));
+    EXPECT_EQ(p.sampleValues[1].gain, p.parameters.getRawParameterValue("1_gain"));
+    EXPECT_EQ(p.sampleValues[1].pitch, p.parameters.getRawParameterValue("1_pitch"));
+    EXPECT_EQ(p.sampleValues[1].note, p.parameters.getRawParameterValue("1_note"));
 }
 
 struct FileCase
