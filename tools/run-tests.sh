@@ -48,7 +48,7 @@ asan="$build-sanitize"
 use_clang_in "$asan"
 CC=clang CXX=clang++ cmake -S "$repo" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORLAN_SANITIZE=ON -DVORLAN_BUILD_FUZZERS=ON -DVORLAN_BUILD_BENCHMARKS=OFF
-cmake --build "$asan" --target vorlan_tests vorlan_fuzzers vorlan_host_tests vorlan-host vorlan_resources
+cmake --build "$asan" --target vorlan_dsp_tests vorlan_tests vorlan_fuzzers vorlan_host_tests vorlan-host vorlan_resources
 phase_done "address-sanitizer build"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tests/sanitizers/undefined-suppressions.txt"
 # The whole suite but the resource generator's check and the Windows code under Wine, which no
