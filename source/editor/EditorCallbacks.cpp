@@ -4,6 +4,7 @@
 #include "processor/Processor.h"
 #include "shared/GlobalParameters.h"
 #include "shared/ParameterIds.h"
+#include "shared/ProductIdentity.h"
 
 namespace vorlan
 {

@@ -3,6 +3,7 @@
 #include "editor/Editor.h"
 #include "platform/ModulePath.h"
 #include "processor/InstrumentKeys.h"
+#include "shared/ProductIdentity.h"
 
 namespace vorlan
 {

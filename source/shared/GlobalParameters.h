@@ -58,7 +58,5 @@ enum GlobalIndex : std::size_t
 inline constexpr const char* sampleChoiceId = "sample";
 inline constexpr const char* stateType = "VorlanLab";
 inline constexpr const char* languageProperty = "language";
-inline constexpr const char* pluginDisplayName = "Vorlan Grusk";
-inline constexpr const char* makerWebsite = "https://quasmir.example";
 
 } // namespace vorlan
