@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything once and runs every test from that build. Then, with clang: the tests again
-# under the address and undefined-behaviour sanitizers, in a build that also holds the
-# fuzz targets, each fuzzed for a bounded time from its seed corpus; and the concurrency tests
-# under the thread sanitizer, in a third build of only what they need.
+# Checks that our sources are formatted, builds everything once and runs every test from that build.
+# Then, with clang: the tests again under the address and undefined-behaviour sanitizers, in a build
+# that also holds the fuzz targets, each fuzzed for a bounded time from its seed corpus; and the
+# concurrency tests under the thread sanitizer, in a third build of only what they need.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${VORLAN_BUILD_DIR:-$repo/build}"
@@ -28,6 +28,16 @@ use_clang_in() {
 bash "$repo/tools/setup-debian.sh"
 phase_done "setup"
 
+# Our own sources must be as clang-format writes them: every tracked .h and .cpp (JUCE in .deps/ is not ours).
+if ! format_log=$(cd "$repo" && git ls-files -z -- '*.h' '*.cpp' ':!:.deps/*' |
+  xargs -0 clang-format --dry-run --Werror 2>&1); then
+  unformatted=$(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*/\1/p' <<<"$format_log" | sort -u)
+  echo "Not formatted as clang-format writes them (run clang-format -i on each):"
+  echo "${unformatted:-$format_log}"
+  exit 1
+fi
+phase_done "format check"
+
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build"
 phase_done "build"
@@ -38,7 +48,7 @@ asan="$build-sanitize"
 use_clang_in "$asan"
 CC=clang CXX=clang++ cmake -S "$repo" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORLAN_SANITIZE=ON -DVORLAN_BUILD_FUZZERS=ON -DVORLAN_BUILD_BENCHMARKS=OFF
-cmake --build "$asan" --target vorlan_tests vorlan_fuzzers vorlan_host_tests vorlan-host vorlan_resources
+cmake --build "$asan" --target vorlan_dsp_tests vorlan_tests vorlan_fuzzers vorlan_host_tests vorlan-host vorlan_resources
 phase_done "address-sanitizer build"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$repo/tests/sanitizers/undefined-suppressions.txt"
 # The whole suite but the resource generator's check and the Windows code under Wine, which no

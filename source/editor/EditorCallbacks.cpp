@@ -3,6 +3,7 @@
 #include "editor/JsonMembers.h"
 #include "processor/Processor.h"
 #include "shared/GlobalParameters.h"
+#include "shared/ProductIdentity.h"
 
 namespace vorlan
 {

@@ -4,6 +4,7 @@
 #include "editor/Theme.h"
 #include "processor/Processor.h"
 #include "shared/GlobalParameters.h"
+#include "shared/ProductIdentity.h"
 
 #include <cmath>
 

@@ -4,6 +4,7 @@
 #include "platform/ModulePath.h"
 #include "processor/InstrumentKeys.h"
 #include "processor/ParallelJobs.h"
+#include "shared/ProductIdentity.h"
 
 namespace vorlan
 {

@@ -103,7 +103,5 @@ static_assert(detail::idsAreUnique(), "the host tells parameters apart by ID");
 inline constexpr const char* sampleChoiceId = "sample";
 inline constexpr const char* stateType = "VorlanLab";
 inline constexpr const char* languageProperty = "language";
-inline constexpr const char* pluginDisplayName = "Vorlan Grusk";
-inline constexpr const char* makerWebsite = "https://quasmir.example";
 
 } // namespace vorlan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FuzzChecks.h"
 #include "processor/Processor.h"
 
 #include <juce_events/juce_events.h>
@@ -11,13 +12,10 @@
 #include <memory>
 #include <vector>
 
-// Shared by the fuzz targets: a JUCE runtime for the fuzzing thread, checks that end the run
-// as a crash, and the properties every processor must keep whatever it was fed.
+// Shared by the fuzz targets of the processor: a JUCE runtime for the fuzzing thread and the
+// properties every processor must keep whatever it was fed.
 namespace vorlan::fuzz
 {
-
-// Larger inputs only slow the run down: every target stops at this size.
-constexpr std::size_t maxInputBytes = 1 << 20;
 
 // libFuzzer calls every input on the thread that ran LLVMFuzzerInitialize, which therefore
 // owns the message manager, as the host's message thread does. JUCE stays up until the process
@@ -34,15 +32,6 @@ inline void warmUpWindow(Processor& processor)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     editor->createComponentSnapshot(editor->getLocalBounds());
-}
-
-// A broken property is a finding: abort so that libFuzzer keeps the input.
-inline void require(bool holds, const char* what)
-{
-    if (holds)
-        return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::abort();
 }
 
 inline juce::MemoryBlock bytes(const std::uint8_t* data, std::size_t size)

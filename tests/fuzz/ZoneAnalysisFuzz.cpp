@@ -1,12 +1,14 @@
 // A zone's audio given to SampleZone::analyse, then played by keyed voices that splice at the
 // analysed periods and onsets. The analysis keeps its invariants for any finite audio at any
 // rate that loading accepts, and the voices read only inside the zone and stay within -1..1.
-#include "FuzzSupport.h"
-
+#include "FuzzChecks.h"
 #include "processor/SampleEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace vorlan::fuzz
 {

@@ -1,6 +1,7 @@
 #include "EditorTestResources.h"
 
 #include "shared/GlobalParameters.h"
+#include "shared/ProductIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "DemoLibrary.h"
 
 #include "Artwork.h"
+#include "shared/ProductIdentity.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -60,7 +61,7 @@ juce::String instrumentJson()
     const auto& library = demoLibrary();
     juce::String json;
     json << "{\n";
-    json << "  \"version\": \"" << JucePlugin_VersionString << "\",\n";
+    json << "  \"version\": \"" << productVersion << "\",\n";
     json << "  \"language\": \"es\",\n";
     json << "  \"playback\": \"keyboard\",\n";
     json << "  \"selectedSample\": 0,\n";
