@@ -165,11 +165,11 @@ TEST(HostedRealTime, SystemExclusiveAllocatesOnlyInJucesConversions)
                 sysEx(midi, bytes, 100);
             });
         const auto notesAlone = blocks.process([](juce::MidiBuffer& midi) { notes(midi, 4, 8); });
-        std::cout << bytes << "-byte message: " << alone << " alone, " << withNotes << " among notes, " << notesAlone
-                  << " for notes alone\n";
+        // JUCE's conversions take their memory from malloc, which a sanitizer build does not count: there the
+        // figures are all 0, elsewhere 3 per message.
+        RecordProperty("allocationsFor" + std::to_string(bytes) + "ByteMessage", static_cast<int>(alone));
         EXPECT_EQ(notesAlone, 0u) << bytes;
         EXPECT_EQ(withNotes, alone) << bytes;
-        EXPECT_GT(alone, 0u) << bytes;
         EXPECT_LE(alone, 8u) << bytes;
     }
 }
