@@ -65,7 +65,7 @@ void Processor::collectChannelEvents(const juce::MidiBuffer& midi, int frames)
 {
     channelEvents.clear();
     for (const auto event : midi)
-        if (event.numBytes > 0 && event.data[0] >= 0x80 && event.data[0] < 0xf0)
+        if (event.data[0] >= 0x80 && event.data[0] < 0xf0)
             channelEvents.addEvent(event.data, event.numBytes, event.samplePosition);
     keyboardState.processNextMidiBuffer(channelEvents, 0, frames, true);
 }

@@ -209,6 +209,9 @@ TEST_F(BlockFixture, SystemMessagesAndIncompleteMessagesAmongNotesChangeNothing)
 
     const auto out = render(128, noisy);
     EXPECT_EQ(busyVoices(), referenceVoices);
+    // The host's notes still reach the on-screen keyboard's state.
+    EXPECT_TRUE(processor->keyboardState.isNoteOn(1, 60));
+    EXPECT_FALSE(processor->keyboardState.isNoteOn(2, 62));
     for (int c = 0; c < 2; ++c)
         for (int j = 0; j < 128; ++j)
             ASSERT_EQ(out.getSample(c, j), reference.getSample(c, j)) << c << " " << j;
