@@ -1,9 +1,9 @@
+#include "processor/AcceptedSample.h"
 #include "processor/ParallelJobs.h"
 #include "processor/Processor.h"
 #include "processor/SampleLimits.h"
 #include "shared/ParameterIds.h"
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -28,39 +28,6 @@ bool acceptable(const juce::AudioFormatReader& reader, std::uint64_t budgetLeft)
     return bytesPerFrame * static_cast<std::uint64_t>(frames) <= budgetLeft;
 }
 
-void replaceNonFinite(std::vector<float>& values)
-{
-    for (auto& v : values)
-        if (!std::isfinite(v))
-            v = 0.0f;
-}
-
-// Decodes an accepted file straight into its zone's zeroed channels and analyses it; whatever the reader fails to
-// deliver stays zero. A mono file's one channel is then copied to the right. Touches nothing but the zone and the
-// reader, which it deletes when done, so files can be decoded side by side.
-void decodeInto(SampleZone& zone, std::unique_ptr<juce::AudioFormatReader> reader)
-{
-    const auto frames = static_cast<int>(reader->lengthInSamples);
-    const bool stereo = reader->numChannels == 2;
-    zone.left.assign(static_cast<std::size_t>(frames), 0.0f);
-    zone.right.assign(stereo ? static_cast<std::size_t>(frames) : 0, 0.0f);
-    float* const channels[] = { zone.left.data(), stereo ? zone.right.data() : nullptr };
-    reader->read(channels, 2, 0, frames);
-    zone.sampleRate = reader->sampleRate;
-    reader.reset();
-    if (!stereo)
-        zone.right = zone.left;
-
-    replaceNonFinite(zone.left);
-    replaceNonFinite(zone.right);
-    zone.analyse();
-}
-
-struct AcceptedFile
-{
-    SampleZone* zone;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-};
 } // namespace
 
 void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThreads)
@@ -68,7 +35,7 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
     const auto folder = resourcesFolder.getChildFile("samples");
     const bool oneByOne = loadingThreads <= 1;
     std::uint64_t total = 0;
-    std::vector<AcceptedFile> accepted;
+    std::vector<std::pair<SampleZone*, AcceptedSample>> accepted;
 
     // Which files are taken is decided here, in index order and from their headers alone, so the budget gives
     // the same answer however many threads decode them afterwards.
@@ -86,16 +53,39 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
 
         total += bytesPerFrame * static_cast<std::uint64_t>(reader->lengthInSamples);
         auto& zone = engine.zones[static_cast<std::size_t>(i)];
-        // On one thread a file is decoded as soon as it is taken: one file open at a time.
+        const auto sample = AcceptedSample::fromHeader(file, *reader);
+        // On one thread a file is decoded as soon as it is taken. Otherwise it is closed until a worker opens it
+        // again, so no more files are open at once than there are threads: a host may have few descriptors left.
         if (oneByOne)
-            decodeInto(zone, std::move(reader));
+            sample.decodeInto(zone, *reader);
         else
-            accepted.push_back({ &zone, std::move(reader) });
+            accepted.emplace_back(&zone, sample);
     }
 
-    // Each reader has only read its header so far and is used from here on by the one thread that decodes it.
+    // A worker that cannot open its file (descriptors ran short while the others held theirs) leaves it for
+    // afterwards; each element is written by the one worker that took its file.
+    std::vector<char> opened(accepted.size(), 0);
     ParallelJobs::run(accepted.size(), ParallelJobs::threadsFor(accepted.size(), loadingThreads),
-                      [&accepted](std::size_t k) { decodeInto(*accepted[k].zone, std::move(accepted[k].reader)); });
+                      [&](std::size_t k)
+                      {
+                          auto& [zone, sample] = accepted[k];
+                          const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample.file));
+                          if (reader == nullptr)
+                              return;
+                          sample.decodeInto(*zone, *reader);
+                          opened[k] = 1;
+                      });
+
+    // The files left over, one at a time; one that still cannot be opened stays silent like a missing file.
+    for (std::size_t k = 0; k < accepted.size(); ++k)
+    {
+        if (opened[k] != 0)
+            continue;
+        auto& [zone, sample] = accepted[k];
+        const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample.file));
+        if (reader != nullptr)
+            sample.decodeInto(*zone, *reader);
+    }
 }
 
 } // namespace vorlan

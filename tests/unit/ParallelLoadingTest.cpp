@@ -11,6 +11,12 @@
 #include <initializer_list>
 #include <limits>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 // Loading decodes and analyses the accepted files side by side; which files are taken, and every zone, must come
 // out exactly as when they are loaded one after the other. The thread-sanitizer build runs this too.
 namespace vorlan
@@ -183,6 +189,89 @@ TEST(ParallelLoading, ZonesMatchLoadingOneFileAfterTheOther)
         expectSameZones(oneByOne, sideBySide);
     }
 }
+
+#if defined(__linux__)
+// Leaves the process exactly `free` descriptors until destroyed: the soft limit is lowered a little above what is
+// open and the rest is filled with /dev/null, as in a host that streams many files.
+class DescriptorPressure
+{
+public:
+    explicit DescriptorPressure(int free)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, static_cast<rlim_t>(highestOpen() + 1 + 64));
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
+            held.push_back(fd);
+        for (int k = 0; k < free && !held.empty(); ++k)
+        {
+            ::close(held.back());
+            held.pop_back();
+        }
+    }
+    ~DescriptorPressure()
+    {
+        for (const int fd : held)
+            ::close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    DescriptorPressure(const DescriptorPressure&) = delete;
+    DescriptorPressure& operator=(const DescriptorPressure&) = delete;
+
+    std::size_t heldCount() const
+    {
+        return held.size();
+    }
+
+private:
+    static int highestOpen()
+    {
+        int highest = 2;
+        for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc/self/fd"), false, "*",
+                                                               juce::File::findFilesAndDirectories))
+            highest = std::max(highest, entry.getFile().getFileName().getIntValue());
+        return highest;
+    }
+
+    rlimit saved{};
+    std::vector<int> held;
+};
+
+// With only a few descriptors free, loading on many threads still takes every file that loading one after the
+// other takes: a worker that cannot open its file leaves it for later instead of dropping it.
+TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
+{
+    test::TemporaryFolder resources;
+    juce::String samples;
+    for (int i = 0; i < maxSamples; ++i)
+    {
+        samples << (i == 0 ? "{}" : ", {}");
+        const double rate = i % 3 == 0 ? 44100 : 48000;
+        std::vector<std::vector<float>> channels{ phrase(rate, 0.15, 110.0 + 20.0 * i, 0.5) };
+        if (i % 2 == 1)
+            channels.push_back(phrase(rate, 0.15, 165.0 + 20.0 * i, 0.4));
+        ASSERT_TRUE(test::writeWav(sampleFile(resources, i), channels, rate, 16)) << i;
+    }
+    resources.write("instrument.json", "{\"samples\": [" + samples + "]}");
+
+    const Processor oneByOne(resources.folder, 1);
+    for (std::size_t i = 0; i < maxSamples; ++i)
+        ASSERT_FALSE(oneByOne.engine.zones[i].empty()) << i;
+
+    for (const int free : { 1, 3 })
+    {
+        SCOPED_TRACE(testing::Message() << free << " descriptors free");
+        std::unique_ptr<Processor> sideBySide;
+        {
+            const DescriptorPressure pressure(free);
+            ASSERT_GT(pressure.heldCount(), 0u);
+            sideBySide = std::make_unique<Processor>(resources.folder, 8);
+        }
+        expectSameZones(oneByOne, *sideBySide);
+    }
+}
+#endif
 
 } // namespace
 } // namespace vorlan

@@ -1,3 +1,4 @@
+#include "processor/AcceptedSample.h"
 #include "processor/Processor.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
@@ -87,6 +88,53 @@ TEST(SampleDecoding, ZonesHoldExactlyWhatTheReaderDeliversIntoABuffer)
             EXPECT_TRUE(sameBits(zone.right, expected.right));
             EXPECT_EQ(zone.sampleRate, 44100.0);
             EXPECT_EQ(zone.left[4] == 0.0f, bits == 32); // a NaN in the file
+        }
+    }
+}
+
+// A file may change between the header check that counts it against the budget and its decoding on another
+// thread: the zone then has the shape that was counted, and no more.
+TEST(SampleDecoding, AFileThatChangedAfterItsCheckFillsOnlyTheAcceptedShape)
+{
+    struct Case
+    {
+        std::int64_t acceptedFrames;
+        bool acceptedStereo;
+        int fileFrames;
+        int fileChannels;
+    };
+    for (const Case c : { Case{ 100, false, 1000, 2 }, Case{ 1000, true, 50, 1 }, Case{ 200, true, 500, 2 } })
+    {
+        SCOPED_TRACE(testing::Message() << "accepted " << c.acceptedFrames << " frames, file " << c.fileFrames);
+        test::TemporaryFolder folder;
+        const auto file = folder.file("000.wav");
+        std::vector<std::vector<float>> data{ testValues(c.fileFrames, 0, false) };
+        if (c.fileChannels == 2)
+            data.push_back(testValues(c.fileFrames, 1, false));
+        ASSERT_TRUE(test::writeWav(file, data, 44100.0, 32));
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+        ASSERT_NE(reader, nullptr);
+        const AcceptedSample accepted{
+            .file = file, .frames = c.acceptedFrames, .stereo = c.acceptedStereo, .sampleRate = 48000.0
+        };
+        SampleZone zone;
+        accepted.decodeInto(zone, *reader);
+
+        const auto frames = static_cast<std::size_t>(c.acceptedFrames);
+        ASSERT_EQ(zone.left.size(), frames);
+        ASSERT_EQ(zone.right.size(), frames);
+        EXPECT_EQ(zone.sampleRate, 48000.0);
+        const auto held = std::min(frames, static_cast<std::size_t>(c.fileFrames));
+        for (std::size_t j = 0; j < frames; ++j)
+        {
+            const float left = j < held ? data[0][j] : 0.0f;
+            // A mono sample sounds its one channel on both sides; a stereo one from a mono file has a silent right.
+            const float right = !c.acceptedStereo ? left : (j < held && c.fileChannels == 2 ? data[1][j] : 0.0f);
+            ASSERT_EQ(zone.left[j], left) << j;
+            ASSERT_EQ(zone.right[j], right) << j;
         }
     }
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "processor/SampleZone.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+
+namespace vorlan
+{
+
+// A sample file as its header was when it was taken and counted against the budget. Decoding fills exactly this
+// shape, whatever the file holds by then: a file that changed in between can never bring in more frames or
+// channels than were counted.
+struct AcceptedSample
+{
+    juce::File file;
+    std::int64_t frames = 0;
+    bool stereo = false;
+    double sampleRate = 0.0;
+
+    static AcceptedSample fromHeader(const juce::File& file, const juce::AudioFormatReader& reader);
+
+    // Decodes into the zone's zeroed channels and analyses it; what the reader does not deliver stays zero. A
+    // mono sample's channel is copied to the right.
+    void decodeInto(SampleZone& zone, juce::AudioFormatReader& reader) const;
+};
+
+} // namespace vorlan
