@@ -61,15 +61,6 @@ void Processor::readBlockSettings()
     engine.refreshTables();
 }
 
-void Processor::collectChannelEvents(const juce::MidiBuffer& midi, int frames)
-{
-    channelEvents.clear();
-    for (const auto event : midi)
-        if (event.data[0] >= 0x80 && event.data[0] < 0xf0)
-            channelEvents.addEvent(event.data, event.numBytes, event.samplePosition);
-    keyboardState.processNextMidiBuffer(channelEvents, 0, frames, true);
-}
-
 void Processor::handleMidiEvent(const juce::MidiMessageMetadata& event, int selected)
 {
     // Read from the raw bytes. Every message that does something has three; a shorter one is incomplete and its
@@ -128,12 +119,9 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     const float choice = sampleChoice->load();
     const int frames = buffer.getNumSamples();
-    if (frames > 0)
-        collectChannelEvents(midi, frames);
+    blockEvents.begin(midi, keyboardState, frames);
     const int selected = juce::roundToInt(choice) - 1;
 
-    auto event = channelEvents.cbegin();
-    const auto end = channelEvents.cend();
     const int channels = buffer.getNumChannels();
     auto* const* output = buffer.getArrayOfWritePointers();
     std::array<double, SampleEngine::renderChunk> factors;
@@ -141,14 +129,12 @@ void Processor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     std::array<bool, SampleEngine::renderChunk> sounding;
     for (int j = 0; j < frames;)
     {
-        for (; event != end && (*event).samplePosition <= j; ++event)
-            handleMidiEvent(*event, selected);
+        while (blockEvents.nextPosition() <= j)
+            handleMidiEvent(blockEvents.take(), selected);
 
         // The frames up to the next event go through the voices and the chain together; the event is handled
         // before its own frame is rendered.
-        int stop = std::min(frames, j + SampleEngine::renderChunk);
-        if (event != end)
-            stop = std::min(stop, (*event).samplePosition);
+        const int stop = std::min({ frames, j + SampleEngine::renderChunk, blockEvents.nextPosition() });
         const int count = stop - j;
         const auto chunk = static_cast<std::size_t>(count);
 

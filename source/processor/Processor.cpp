@@ -23,8 +23,6 @@ Processor::Processor(const juce::File& resources, int loadingThreads)
         globalValues[k] = parameters.getRawParameterValue(globalParameterSpecs[k].id);
 
     engine.keyboardMode = isKeyboardPlayback(instrument);
-    // Room for a dense block of channel messages (position, size and three bytes each) before it would grow.
-    channelEvents.ensureSize(2048 * (sizeof(std::int32_t) + sizeof(std::uint16_t) + 3));
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/BlockEvents.h"
 #include "processor/EffectChain.h"
 #include "processor/SampleEngine.h"
 #include "shared/GlobalParameters.h"
@@ -81,17 +82,13 @@ public:
 private:
     // Held while the state tree is copied, replaced or given a language.
     mutable juce::CriticalSection stateLock;
-    // The block's channel messages with the on-screen keyboard's notes merged in: the only events that can play or
-    // stop a note. Kept apart from the host's buffer so that neither JUCE's keyboard merge nor the dispatch ever
-    // copies a long system-exclusive message, which would allocate on the audio thread.
-    juce::MidiBuffer channelEvents;
+    // The block's host channel messages and on-screen keyboard notes, in the order they act.
+    BlockEvents blockEvents;
 
     void loadSamples(juce::AudioFormatManager& formats, int loadingThreads);
     // Per block: the per-sample settings, the globals into the chain, the time snapshots.
     void readBlockSettings();
     void handleMidiEvent(const juce::MidiMessageMetadata& event, int selected);
-    // Copies the host's channel messages into channelEvents and merges the on-screen keyboard's notes there.
-    void collectChannelEvents(const juce::MidiBuffer& midi, int frames);
     double nextVibratoFactor();
     // The longest one-shot any mapped sample can play, at its lowest key.
     double keyMapTailSeconds() const;

@@ -347,6 +347,60 @@ TEST_F(BlockFixture, SteadyStateProcessingAllocatesNothing)
         }
     }
     EXPECT_EQ(allocations, 0u);
+
+    // Blocks denser than any host sends: reading them must not grow anything either.
+    for (const int count : { 3073, 10000 })
+    {
+        midi.clear();
+        for (int k = 0; k < count; ++k)
+        {
+            const int channel = 1 + k % 16;
+            if (k % 3 == 0)
+                midi.addEvent(juce::MidiMessage::noteOff(channel, k % 128), k % 512);
+            else if (k % 3 == 1)
+                midi.addEvent(juce::MidiMessage::controllerEvent(channel, 1, k % 128), k % 512);
+            else
+                midi.addEvent(juce::MidiMessage::noteOn(channel, k % 128, 0.5f), k % 512);
+        }
+        ASSERT_EQ(midi.getNumEvents(), count);
+        test::AllocationScope scope;
+        processor->processBlock(buffer, midi);
+        EXPECT_EQ(scope.count(), 0u) << count << " events";
+    }
+}
+
+// The on-screen keyboard's notes join the host's after the host's events of the same frame, and the host's notes
+// reach the keyboard's state however many a block holds.
+TEST_F(BlockFixture, KeyboardNotesFollowHostEventsOfTheirFrameInDenseBlocks)
+{
+    // Key map: key 62 plays sample 1 alone, key 60 samples 0 and 2. The first free voice goes to the first event.
+    processor->keyboardState.noteOn(1, 60, 1.0f);
+    render(64, midiOf({ { juce::MidiMessage::noteOn(1, 62, 1.0f), 0 } }));
+    EXPECT_EQ(processor->engine.voices[0].sample, 1);
+    EXPECT_EQ(processor->engine.voices[1].sample, 0);
+    EXPECT_EQ(processor->engine.voices[2].sample, 2);
+    render(1, midiOf({ { juce::MidiMessage::allNotesOff(1), 0 } }));
+
+    // Hundreds of host notes on keys no pad plays, before and after a queued key, all shown on the keyboard; the
+    // key plays.
+    juce::MidiBuffer dense;
+    for (int k = 0; k < 300; ++k)
+        dense.addEvent(juce::MidiMessage::noteOn(2 + k % 15, k % 50, 0.5f), k);
+    processor->keyboardState.noteOn(1, 60, 1.0f);
+    render(512, dense);
+    for (int k = 0; k < 300; ++k)
+        ASSERT_TRUE(processor->keyboardState.isNoteOn(2 + k % 15, k % 50)) << k;
+    EXPECT_EQ(busyVoices(), 2);
+    EXPECT_EQ(processor->engine.voices[0].sample, 0);
+    EXPECT_EQ(processor->engine.voices[1].sample, 2);
+
+    juce::MidiBuffer offs;
+    for (int k = 0; k < 300; ++k)
+        offs.addEvent(juce::MidiMessage::noteOff(2 + k % 15, k % 50), 511 - k);
+    render(512, offs);
+    for (int k = 0; k < 300; ++k)
+        ASSERT_FALSE(processor->keyboardState.isNoteOn(2 + k % 15, k % 50)) << k;
+    EXPECT_TRUE(processor->keyboardState.isNoteOn(1, 60)); // held on screen, never released by the host
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <limits>
+
+namespace vorlan
+{
+
+// The events of one block that can play or stop a note, in the order they act: the host's channel messages, read
+// straight from its buffer, and the on-screen keyboard's notes, merged in after host events of the same frame.
+// Nothing of the host's buffer is copied, so a long system-exclusive message costs nothing and a dense block costs
+// time in proportion to its events.
+class BlockEvents
+{
+public:
+    // Reserves room for the keyboard's notes of a block, so that taking them does not allocate.
+    BlockEvents();
+
+    // Starts a block of `frames` frames over the host's buffer, which must stay unchanged until the block ends.
+    // With at least one frame, the keyboard state sees the host's notes and gives up the notes queued on screen.
+    void begin(const juce::MidiBuffer& host, juce::MidiKeyboardState& keyboard, int frames);
+
+    // The position of the next event; `none` when every event has been taken.
+    int nextPosition() const;
+    // The next event; only while nextPosition() is not `none`.
+    juce::MidiMessageMetadata take();
+
+    static constexpr int none = std::numeric_limits<int>::max();
+
+private:
+    void skipToChannelMessage();
+    void passToKeyboard(juce::MidiKeyboardState& keyboard, int frames);
+
+    // The keyboard state adds its notes into the buffer that it reads and searches that buffer from the start for
+    // each event added, so the host's notes reach it in short runs.
+    static constexpr int keyboardRun = 64;
+
+    juce::MidiBufferIterator hostNext, hostEnd;
+    juce::MidiBufferIterator keyboardNext, keyboardEnd;
+    // The host's notes of one run, at a position after the block so that the keyboard's own notes come before them.
+    juce::MidiBuffer toKeyboard;
+    juce::MidiBuffer fromKeyboard;
+};
+
+} // namespace vorlan
