@@ -39,19 +39,19 @@ void BlockEvents::begin(const juce::MidiBuffer& host, juce::MidiKeyboardState& k
     fromKeyboard.clear();
     if (frames > 0)
     {
-        int run = 0;
+        int count = 0;
         for (const auto event : host)
         {
             if (!changesKeyboard(event))
                 continue;
-            toKeyboard.addEvent(event.data, 3, frames);
-            if (++run == keyboardRun)
+            run[static_cast<std::size_t>(count)] = event.data;
+            if (++count == keyboardRun)
             {
-                passToKeyboard(keyboard, frames);
-                run = 0;
+                passToKeyboard(keyboard, frames, count);
+                count = 0;
             }
         }
-        passToKeyboard(keyboard, frames);
+        passToKeyboard(keyboard, frames, count);
     }
 
     hostNext = host.cbegin();
@@ -63,8 +63,12 @@ void BlockEvents::begin(const juce::MidiBuffer& host, juce::MidiKeyboardState& k
 
 // The keyboard state reads the run under its lock and then adds the notes queued on screen, spread over the block,
 // in front of the run; those are kept in order for the block.
-void BlockEvents::passToKeyboard(juce::MidiKeyboardState& keyboard, int frames)
+void BlockEvents::passToKeyboard(juce::MidiKeyboardState& keyboard, int frames, int count)
 {
+    // JUCE's buffer looks for an event's place from its start. Added last to first, each at a position below the
+    // ones already there, every note of the run finds its place at once.
+    for (int k = count; k > 0; --k)
+        toKeyboard.addEvent(run[static_cast<std::size_t>(k - 1)], 3, frames + k);
     keyboard.processNextMidiBuffer(toKeyboard, 0, frames, true);
     for (const auto event : toKeyboard)
     {

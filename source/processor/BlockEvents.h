@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <limits>
 
 namespace vorlan
@@ -30,15 +31,16 @@ public:
 
 private:
     void skipToChannelMessage();
-    void passToKeyboard(juce::MidiKeyboardState& keyboard, int frames);
+    void passToKeyboard(juce::MidiKeyboardState& keyboard, int frames, int run);
 
-    // The keyboard state adds its notes into the buffer that it reads and searches that buffer from the start for
-    // each event added, so the host's notes reach it in short runs.
-    static constexpr int keyboardRun = 64;
+    // The host's notes reach the keyboard state in runs, each under one hold of its lock.
+    static constexpr int keyboardRun = 32;
 
     juce::MidiBufferIterator hostNext, hostEnd;
     juce::MidiBufferIterator keyboardNext, keyboardEnd;
-    // The host's notes of one run, at a position after the block so that the keyboard's own notes come before them.
+    // The host's notes of one run, and the buffer the keyboard state reads them from, at positions after the block
+    // so that the keyboard's own notes come before them.
+    std::array<const juce::uint8*, keyboardRun> run{};
     juce::MidiBuffer toKeyboard;
     juce::MidiBuffer fromKeyboard;
 };
