@@ -2,6 +2,7 @@
 
 #include "editor/ChoiceBoxAttachment.h"
 #include "editor/Look.h"
+#include "editor/SampleBox.h"
 #include "shared/GlobalParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -52,7 +53,7 @@ public:
     juce::Label languageLabel;
     juce::Label playbackLabel;
     juce::Label helpLabel;
-    juce::ComboBox sampleBox;
+    SampleBox sampleBox;
     juce::ComboBox languageBox;
     juce::TextButton previewButton;
     juce::TextButton labButton;

@@ -288,6 +288,45 @@ TEST(EditorCallbacksTest, LanguageItemStoresTheRouteOfItsOwnOption)
     EXPECT_EQ(harness.processor->storedLanguage(), juce::String("es"));
 }
 
+// Runs the message loop until everything posted so far, such as a combo box's change message, is delivered.
+void settle()
+{
+    bool delivered = false;
+    juce::MessageManager::callAsync([&delivered] { delivered = true; });
+    while (!delivered)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+}
+
+void turnWheel(juce::ComboBox& box, float deltaY)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &box, &box, now, {}, now, 1, false);
+    box.mouseWheelMove(event, juce::MouseWheelDetails{ 0.0f, deltaY, false, false, false });
+}
+
+// A box adds five times each wheel delta to a remainder it carries and nudges once per whole unit past ±1. From a
+// remainder of 0.625 (an eighth up), notches of 0.375 taken down and up in turn move one item each and restore it.
+constexpr float wheelStart = 0.125f;
+constexpr float wheelNotch = 0.375f;
+
+struct BoxMove
+{
+    const char* name;
+    int step; // +1 towards higher IDs
+    void (*make)(juce::ComboBox&);
+};
+
+// In this order, the wheel notches alternate down and up.
+const BoxMove boxMoves[] = {
+    { "Down", 1, [](juce::ComboBox& box) { box.keyPressed(juce::KeyPress(juce::KeyPress::downKey)); } },
+    { "Up", -1, [](juce::ComboBox& box) { box.keyPressed(juce::KeyPress(juce::KeyPress::upKey)); } },
+    { "Right", 1, [](juce::ComboBox& box) { box.keyPressed(juce::KeyPress(juce::KeyPress::rightKey)); } },
+    { "Left", -1, [](juce::ComboBox& box) { box.keyPressed(juce::KeyPress(juce::KeyPress::leftKey)); } },
+    { "wheel down", 1, [](juce::ComboBox& box) { turnWheel(box, -wheelNotch); } },
+    { "wheel up", -1, [](juce::ComboBox& box) { turnWheel(box, wheelNotch); } },
+};
+
 // Picking from the sample box, or setting "sample" from the host, selects one sample everywhere: the parameter,
 // the box, the rows, the keyboard and the preview agree, also when some samples have no name and so no item.
 TEST(EditorCallbacksTest, SampleBoxAndParameterAgreeWhateverNamesAreEmpty)
@@ -348,6 +387,99 @@ TEST(EditorCallbacksTest, SampleBoxAndParameterAgreeWhateverNamesAreEmpty)
                 EXPECT_EQ(e.sampleBox.getText(), choiceTexts[c]) << what;
             }
             expectFollows(c - 1, what);
+        }
+
+        const auto select = [&](int c)
+        {
+            choice->setValueNotifyingHost(choice->convertTo0to1(static_cast<float>(c)));
+            ASSERT_EQ(ChoiceBoxAttachment::selectedId(e.sampleBox), c + 1) << list << " choice " << c;
+        };
+
+        // Our window leaves the wheel to its parent, as JUCE's boxes do by default.
+        for (int c = 0; c < choiceTexts.size(); ++c)
+        {
+            select(c);
+            turnWheel(e.sampleBox, -wheelNotch);
+            turnWheel(e.sampleBox, wheelNotch);
+            settle();
+            EXPECT_EQ(soundingChoice(), c) << list << " choice " << c << " wheel while off";
+        }
+
+        // Arrow keys and wheel step to the nearest choice with an enabled item, in ID order: from a choice without
+        // an item that is its neighbours in the list (the key map above them all), from an item what JUCE does,
+        // which a plain juce::ComboBox with the same items, selection and moves shows. Each step passes once more
+        // with that neighbour's item disabled.
+        const auto named = [&](int c) { return c == 0 || choiceTexts[c].isNotEmpty(); };
+        const auto neighbour = [&](int c, int step, int disabled)
+        {
+            for (int n = c + step; n >= 0 && n < choiceTexts.size(); n += step)
+                if (named(n) && n != disabled)
+                    return n;
+            return c;
+        };
+        // Its own texts: without language files the key map's item text is empty, which addItem() refuses.
+        juce::ComboBox plain;
+        for (int position = 0; position < e.sampleBox.getNumItems(); ++position)
+            plain.addItem("Item " + juce::String(position), e.sampleBox.getItemId(position));
+        e.sampleBox.setScrollWheelEnabled(true);
+        plain.setScrollWheelEnabled(true);
+        const int beforeWheel = soundingChoice();
+        turnWheel(e.sampleBox, wheelStart);
+        turnWheel(plain, wheelStart);
+        settle();
+        EXPECT_EQ(soundingChoice(), beforeWheel) << list << " a part of a wheel notch";
+
+        for (const bool disabling : { false, true })
+        {
+            for (int c = 0; c < choiceTexts.size(); ++c)
+            {
+                for (const auto& move : boxMoves)
+                {
+                    const int next = neighbour(c, move.step, -1);
+                    const int disabled = disabling && next != c ? next : -1;
+                    const int expected = neighbour(c, move.step, disabled);
+                    auto what = list + " choice " + juce::String(c) + " " + move.name;
+                    if (disabled >= 0)
+                        what << " with choice " << disabled << " disabled";
+
+                    const auto enableNeighbour = [&](bool enabled)
+                    {
+                        if (disabled < 0)
+                            return;
+                        e.sampleBox.setItemEnabled(disabled + 1, enabled);
+                        plain.setItemEnabled(disabled + 1, enabled);
+                    };
+
+                    select(c);
+                    plain.setSelectedId(c + 1, juce::dontSendNotification);
+                    enableNeighbour(false);
+                    move.make(e.sampleBox);
+                    move.make(plain);
+                    settle();
+                    enableNeighbour(true);
+
+                    EXPECT_EQ(soundingChoice(), expected) << what;
+                    EXPECT_EQ(ChoiceBoxAttachment::selectedId(e.sampleBox), expected + 1) << what;
+                    EXPECT_EQ(e.keyboard.getLowestVisibleKey(), 36 + std::max(expected - 1, 0) - 12) << what;
+                    if (named(c))
+                    {
+                        EXPECT_EQ(plain.getSelectedId(), expected + 1) << what << " (plain box)";
+                    }
+                }
+            }
+        }
+
+        // Uneven wheel events from an item, onto whole units and past them, move both boxes alike. The first takes
+        // the remainder the notches above left back to 0.
+        select(0);
+        plain.setSelectedId(1, juce::dontSendNotification);
+        for (const float deltaY :
+             { -wheelStart, 0.2f, -0.4f, 0.1f, 0.15f, -0.05f, -0.3f, 0.45f, -0.6f, 0.25f, -0.7f, 0.9f })
+        {
+            turnWheel(e.sampleBox, deltaY);
+            turnWheel(plain, deltaY);
+            settle();
+            EXPECT_EQ(soundingChoice() + 1, plain.getSelectedId()) << list << " wheel " << deltaY;
         }
     }
 }
