@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/EffectChain.h"
-#include "processor/SampleEngine.h"
-#include "shared/GlobalParameters.h"
+#include "EffectChain.h"
+#include "GlobalParameters.h"
+#include "SampleEngine.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>

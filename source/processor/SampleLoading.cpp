@@ -1,7 +1,7 @@
+#include "ParameterIds.h"
+#include "SampleLimits.h"
 #include "processor/ParallelJobs.h"
 #include "processor/Processor.h"
-#include "processor/SampleLimits.h"
-#include "shared/ParameterIds.h"
 
 #include <cmath>
 #include <memory>

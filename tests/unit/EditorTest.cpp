@@ -1,7 +1,7 @@
 #include "EditorTestResources.h"
 
-#include "shared/GlobalParameters.h"
-#include "shared/ParameterIds.h"
+#include "GlobalParameters.h"
+#include "ParameterIds.h"
 
 #include <gtest/gtest.h>
 

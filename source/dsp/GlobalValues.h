@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/GlobalParameters.h"
+#include "GlobalParameters.h"
 
 #include <array>
 #include <bit>
