@@ -1,4 +1,4 @@
-#include "processor/EffectChain.h"
+#include "EffectChain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "processor/SampleEngine.h"
+#include "SampleEngine.h"
 #include "support/BenchCounters.h"
 #include "support/ThirtySecondZone.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "GlobalParameters.h"
 #include "editor/ChoiceBoxAttachment.h"
 #include "editor/Look.h"
 #include "editor/SampleBox.h"
-#include "shared/GlobalParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>

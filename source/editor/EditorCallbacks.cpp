@@ -1,8 +1,8 @@
 #include "editor/Editor.h"
 
+#include "GlobalParameters.h"
 #include "editor/JsonMembers.h"
 #include "processor/Processor.h"
-#include "shared/GlobalParameters.h"
 #include "shared/ProductIdentity.h"
 
 namespace vorlan

@@ -1,9 +1,9 @@
 #include "editor/EditorLayout.h"
 
+#include "GlobalParameters.h"
 #include "editor/Editor.h"
 #include "editor/Theme.h"
 #include "processor/Processor.h"
-#include "shared/GlobalParameters.h"
 #include "shared/ProductIdentity.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "editor/Editor.h"
 
+#include "GlobalParameters.h"
+#include "ParameterIds.h"
 #include "processor/Processor.h"
-#include "shared/GlobalParameters.h"
-#include "shared/ParameterIds.h"
 
 namespace vorlan
 {

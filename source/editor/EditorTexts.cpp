@@ -1,9 +1,9 @@
 #include "editor/Editor.h"
 
+#include "GlobalParameters.h"
 #include "editor/JsonMembers.h"
 #include "editor/Theme.h"
 #include "processor/Processor.h"
-#include "shared/GlobalParameters.h"
 
 namespace vorlan
 {

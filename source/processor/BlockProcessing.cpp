@@ -1,4 +1,4 @@
-#include "processor/GlobalValues.h"
+#include "GlobalValues.h"
 #include "processor/Processor.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "processor/InstrumentKeys.h"
 
-#include "shared/GlobalParameters.h"
+#include "GlobalParameters.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
+#include "ParameterIds.h"
 #include "processor/InstrumentKeys.h"
 #include "processor/Processor.h"
-#include "shared/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "EffectChain.h"
+#include "GlobalParameters.h"
+#include "SampleEngine.h"
 #include "processor/BlockEvents.h"
-#include "processor/EffectChain.h"
-#include "processor/SampleEngine.h"
-#include "shared/GlobalParameters.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,5 +1,5 @@
+#include "ParameterIds.h"
 #include "processor/Processor.h"
-#include "shared/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <iterator>
+
 namespace vorlan
 {
 
@@ -13,9 +15,13 @@ enum class SampleParameter
     note
 };
 
+// Each declared sample has one parameter per SampleParameter.
+inline constexpr int parametersPerSample = 3;
+
 inline juce::String sampleParameterId(int sampleIndex, SampleParameter which)
 {
     static constexpr const char* suffixes[] = { "gain", "pitch", "note" };
+    static_assert(std::size(suffixes) == parametersPerSample);
     return juce::String(sampleIndex) + "_" + suffixes[static_cast<int>(which)];
 }
 

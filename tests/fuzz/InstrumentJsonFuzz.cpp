@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "processor/InstrumentKeys.h"
+#include "support/ParameterCounts.h"
 
 namespace vorlan::fuzz
 {
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto parsed = juce::JSON::parse(instrumentFile);
     const int declared = declaredSampleCount(parsed);
     require(processor.engine.sampleCount == declared, "the declared samples are not the array's first 32");
-    require(processor.getParameters().size() == 3 * declared + 14, "not three parameters per declared sample");
+    require(processor.getParameters().size() == test::parameterCountFor(declared),
+            "not the selector, the global controls and three parameters per declared sample");
     require(processor.engine.mappedCount >= 0 && processor.engine.mappedCount <= declared,
             "more samples mapped than declared");
     requireParametersInRange(processor, false);

@@ -2,7 +2,7 @@
 // analysed periods and onsets. The analysis keeps its invariants for any finite audio at any
 // rate that loading accepts, and the voices read only inside the zone and stay within -1..1.
 #include "FuzzChecks.h"
-#include "processor/SampleEngine.h"
+#include "SampleEngine.h"
 
 #include <algorithm>
 #include <cmath>

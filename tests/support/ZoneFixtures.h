@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/SampleZone.h"
+#include "SampleZone.h"
 
 #include <cmath>
 #include <numbers>

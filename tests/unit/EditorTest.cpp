@@ -1,7 +1,7 @@
 #include "EditorTestResources.h"
 
-#include "shared/GlobalParameters.h"
-#include "shared/ParameterIds.h"
+#include "GlobalParameters.h"
+#include "ParameterIds.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +24,24 @@ TEST(EditorTest, RowsAttachmentsAndSelectorItemsFollowTheSampleCount)
 {
     struct Case
     {
-        int samples;
-        int rows, rowSliders, attachments, boxItems;
+        int samples, boxItems;
         bool controlsEnabled;
     };
-    const Case cases[] = { { 0, 0, 0, 13, 2, false }, { 1, 1, 3, 16, 2, true }, { 32, 32, 96, 109, 33, true } };
+    const Case cases[] = { { 0, 2, false }, { 1, 2, true }, { 32, 33, true } };
     for (const auto& c : cases)
     {
         EditorHarness harness;
         harness.resources.write("instrument.json", test::instrumentWithSampleCount(c.samples));
         auto& editor = harness.open();
 
-        EXPECT_EQ(editor.sampleNameLabels.size(), c.rows) << c.samples;
-        EXPECT_EQ(editor.samplePreviewButtons.size(), c.rows) << c.samples;
-        EXPECT_EQ(editor.sampleParameterLabels.size(), c.rowSliders) << c.samples;
-        EXPECT_EQ(editor.sampleSliders.size(), c.rowSliders) << c.samples;
-        EXPECT_EQ(static_cast<int>(editor.sliderAttachments.size()), c.attachments) << c.samples;
+        // One row per sample with a slider per parameter; a slider attachment for each of those and each knob.
+        const int rowSliders = parametersPerSample * c.samples;
+        EXPECT_EQ(editor.sampleNameLabels.size(), c.samples) << c.samples;
+        EXPECT_EQ(editor.samplePreviewButtons.size(), c.samples) << c.samples;
+        EXPECT_EQ(editor.sampleParameterLabels.size(), rowSliders) << c.samples;
+        EXPECT_EQ(editor.sampleSliders.size(), rowSliders) << c.samples;
+        EXPECT_EQ(editor.sliderAttachments.size(), static_cast<std::size_t>(rowSliders) + globalParameterCount)
+            << c.samples;
         EXPECT_EQ(editor.sampleBox.getNumItems(), c.boxItems) << c.samples;
         EXPECT_EQ(editor.sampleBox.isEnabled(), c.controlsEnabled) << c.samples;
         EXPECT_EQ(editor.keyboard.isEnabled(), c.controlsEnabled) << c.samples;

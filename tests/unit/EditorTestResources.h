@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GlobalParameters.h"
 #include "editor/Editor.h"
 #include "processor/Processor.h"
 #include "support/TemporaryFolder.h"
@@ -50,13 +51,17 @@ inline juce::var instrumentWithSampleCount(int count)
     return instrumentWithSamples(names);
 }
 
-// Every key the Editor reads; in a route's copy object each text is "<route>:<key>".
-inline const juce::StringArray copyKeys{ "language",   "effects",     "playback",  "keyboardMode", "padsMode",
-                                         "preview",    "downloadLab", "generated", "developedBy",  "limits",
-                                         "volume",     "pitch",       "note",      "keyboardHelp", "padsHelp",
-                                         "sampleHelp", "tone",        "vowel",     "voice",        "glide",
-                                         "vibrato",    "attack",      "release",   "drive",        "echo",
-                                         "fxTime",     "feedback",    "space",     "fxGain" };
+// Every key the Editor reads: its own texts, then the knobs' captions from the global table. In a route's copy
+// object each text is "<route>:<key>".
+inline const juce::StringArray copyKeys = []
+{
+    juce::StringArray keys{ "language",    "effects",      "playback",    "keyboardMode", "padsMode", "preview",
+                            "downloadLab", "generated",    "developedBy", "limits",       "volume",   "pitch",
+                            "note",        "keyboardHelp", "padsHelp",    "sampleHelp" };
+    for (const auto& spec : globalParameterSpecs)
+        keys.add(spec.copyKey);
+    return keys;
+}();
 
 inline juce::var copyForRoute(const juce::String& route, const juce::StringArray& without = {})
 {

@@ -1,6 +1,6 @@
 #include "EditorTestResources.h"
 
-#include "shared/GlobalParameters.h"
+#include "GlobalParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/EffectChain.h"
+#include "EffectChain.h"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +81,25 @@ static bool sameReverbParameters(const juce::Reverb::Parameters& a, const juce::
 TEST(GlobalValues, DefaultsFollowTheTableRows)
 {
     const GlobalValues values = defaultGlobalValues();
-    const float expected[] = { 1.0f, 0.45f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.233f, 0.36f, 0.0f, 1.0f };
-    const float named[] = { values.tone,     values.vowel,   values.voice, values.glide, values.vibrato,
-                            values.attack,   values.release, values.drive, values.echo,  values.time,
-                            values.feedback, values.space,   values.gain };
+    struct Row
+    {
+        const char* id;
+        float named, expected;
+    };
+    const Row rows[] = {
+        { "tone", values.tone, 1.0f },       { "vowel", values.vowel, 0.45f },       { "voice", values.voice, 0.5f },
+        { "glide", values.glide, 0.0f },     { "vibrato", values.vibrato, 0.0f },    { "attack", values.attack, 0.0f },
+        { "release", values.release, 0.0f }, { "drive", values.drive, 0.0f },        { "echo", values.echo, 0.0f },
+        { "time", values.time, 0.233f },     { "feedback", values.feedback, 0.36f }, { "space", values.space, 0.0f },
+        { "gain", values.gain, 1.0f },
+    };
+    // A control added to the table needs its default here too.
+    ASSERT_EQ(std::size(rows), globalParameterCount);
     for (std::size_t row = 0; row < globalParameterCount; ++row)
-        EXPECT_EQ(named[row], expected[row]) << globalParameterSpecs[row].id;
+    {
+        EXPECT_STREQ(rows[row].id, globalParameterSpecs[row].id);
+        EXPECT_EQ(rows[row].named, rows[row].expected) << rows[row].id;
+    }
 }
 
 TEST(GlobalValues, ClampTakesDefaultsForNonFiniteAndBoundsForOutOfRange)

@@ -1,4 +1,4 @@
-#include "processor/LinearRamp.h"
+#include "LinearRamp.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,4 +1,4 @@
-#include "processor/SampleEngine.h"
+#include "SampleEngine.h"
 #include "support/ZoneFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/ParameterCounts.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST_P(InstrumentVariants, DeclareSamplesChoicesAndCounts)
     EXPECT_EQ(p->engine.sampleCount, c.samples);
     EXPECT_EQ(p->engine.mappedCount, c.mapped);
     EXPECT_EQ(p->engine.keyboardMode, c.keyboard);
-    EXPECT_EQ(p->getParameters().size(), 3 * c.samples + 14);
+    EXPECT_EQ(p->getParameters().size(), test::parameterCountFor(c.samples));
     EXPECT_EQ(choicesOf(*p), c.choices);
     EXPECT_EQ(defaultChoiceOf(*p), c.defaultChoice);
     EXPECT_EQ(p->getName(), "Vorlan Grusk");
@@ -172,7 +173,7 @@ TEST(ProcessorLayout, PerSampleParametersTakeEntryValuesWithTheirRanges)
         {"name": "E", "gain": "3", "note": "x"}, {}, {}, {}, {}, {}, {"name": "K"}]})");
 
     const auto& params = p->getParameters();
-    ASSERT_EQ(params.size(), 3 * 11 + 14);
+    ASSERT_EQ(params.size(), test::parameterCountFor(11));
 
     struct Expected
     {
@@ -213,7 +214,7 @@ TEST(ProcessorLayout, GlobalsFollowTheSelectorInTableOrderWithTheirDefaults)
     TemporaryFolder resources;
     auto p = processorWith(resources, nullptr);
     const auto& params = p->getParameters();
-    ASSERT_EQ(params.size(), 14);
+    ASSERT_EQ(params.size(), test::parameterCountFor(0));
     EXPECT_EQ(dynamic_cast<juce::RangedAudioParameter*>(params[0])->getParameterID(), "sample");
     for (std::size_t k = 0; k < globalParameterCount; ++k)
     {

@@ -1,7 +1,7 @@
 // Checks the Resources folder that ships with the plug-in: the language files, instrument.json, the samples
 // and the images, as the processor and the window read them.
-#include "processor/SampleLimits.h"
-#include "shared/GlobalParameters.h"
+#include "GlobalParameters.h"
+#include "SampleLimits.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/ParameterCounts.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
 
@@ -47,7 +48,7 @@ TEST(SampleLoading, MissingMiddleFileLeavesItsSampleDeclaredAndSilent)
     EXPECT_TRUE(p.engine.zones[1].empty());
     EXPECT_EQ(p.engine.zones[2].length(), 200);
     EXPECT_EQ(p.engine.zones[2].sampleRate, 44100.0);
-    EXPECT_EQ(p.getParameters().size(), 9 + 14);
+    EXPECT_EQ(p.getParameters().size(), test::parameterCountFor(3));
     for (const auto& pointers : { p.sampleValues[0], p.sampleValues[1], p.sampleValues[2] })
         for (auto* pointer : { pointers.gain, pointers.pitch, pointers.note })
             EXPECT_NE(pointer, nullptr);
@@ -164,7 +165,7 @@ TEST(SampleLoading, BrokenFilesLeaveTheRestOfTheInstrumentPlaying)
         EXPECT_EQ(p.engine.zones[2].length(), 4800);
         EXPECT_EQ(p.engine.zones[2].left.back(), 0.0f);
     }
-    EXPECT_EQ(p.getParameters().size(), 12 + 14);
+    EXPECT_EQ(p.getParameters().size(), test::parameterCountFor(4));
 }
 
 } // namespace

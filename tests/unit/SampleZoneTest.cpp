@@ -1,4 +1,4 @@
-#include "processor/SampleZone.h"
+#include "SampleZone.h"
 #include "support/ZoneFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/ParameterCounts.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(StateFixture, SavedBlockIsJucesBinaryXmlOfTheTree)
     const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), "VorlanLab");
-    EXPECT_EQ(xml->getNumChildElements(), 3 * 3 + 14);
+    EXPECT_EQ(xml->getNumChildElements(), test::parameterCountFor(3));
 }
 
 TEST_F(StateFixture, RoundTripGivesBackEveryValueAndTheLanguage)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/GlobalParameters.h"
+#include "GlobalParameters.h"
 
 #include <array>
 #include <bit>
@@ -8,7 +8,7 @@
 namespace vorlan
 {
 
-// One block's thirteen global control values, in the parameter table's row order and units.
+// One block's global control values: a member per row of the parameter table, in its order and units.
 struct GlobalValues
 {
     float tone = 0.0f;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "processor/PitchShiftedReading.h"
-#include "processor/SampleZone.h"
-#include "processor/StereoFrame.h"
-#include "processor/Voice.h"
-#include "shared/GlobalParameters.h"
+#include "GlobalParameters.h"
+#include "PitchShiftedReading.h"
+#include "SampleZone.h"
+#include "StereoFrame.h"
+#include "Voice.h"
 
 #include <array>
 #include <cstdint>

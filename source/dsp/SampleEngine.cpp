@@ -1,4 +1,4 @@
-#include "processor/SampleEngine.h"
+#include "SampleEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/SampleZone.h"
-#include "processor/Voice.h"
+#include "SampleZone.h"
+#include "Voice.h"
 
 #include <algorithm>
 #include <cmath>

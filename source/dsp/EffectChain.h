@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/GlobalValues.h"
-#include "processor/LinearRamp.h"
-#include "processor/StereoFrame.h"
+#include "GlobalValues.h"
+#include "LinearRamp.h"
+#include "StereoFrame.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,5 +1,5 @@
-#include "processor/PitchShiftedReading.h"
-#include "processor/SampleEngine.h"
+#include "PitchShiftedReading.h"
+#include "SampleEngine.h"
 
 namespace vorlan
 {
