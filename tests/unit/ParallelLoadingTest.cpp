@@ -11,6 +11,15 @@
 #include <initializer_list>
 #include <limits>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORLAN_SANITIZER_RUNTIME 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORLAN_SANITIZER_RUNTIME 1
+#endif
+
 #if defined(__linux__)
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -242,6 +251,11 @@ private:
 // other takes: a worker that cannot open its file leaves it for later instead of dropping it.
 TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
 {
+#if defined(VORLAN_SANITIZER_RUNTIME)
+    // A sanitizer's runtime opens descriptors of its own (a pipe to probe memory for a type check, a socket to its
+    // symbolizer) and reports a fault when it finds none; the plain build runs this.
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
+#else
     test::TemporaryFolder resources;
     juce::String samples;
     for (int i = 0; i < maxSamples; ++i)
@@ -270,6 +284,7 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
         }
         expectSameZones(oneByOne, *sideBySide);
     }
+#endif
 }
 #endif
 
