@@ -11,9 +11,6 @@ void SampleBox::setScrollWheelEnabled(bool enabled) noexcept
 
 bool SampleBox::keyPressed(const juce::KeyPress& key)
 {
-    if (idWithoutItem() == 0)
-        return juce::ComboBox::keyPressed(key);
-
     if (key == juce::KeyPress::upKey || key == juce::KeyPress::leftKey)
     {
         nudge(-1);
@@ -29,7 +26,7 @@ bool SampleBox::keyPressed(const juce::KeyPress& key)
 
 void SampleBox::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // JUCE's test and accumulation, with one remainder whichever kind of selection each step starts from.
+    // JUCE's test and accumulation; each whole step is this box's nudge.
     if (!isPopupActive() && wheelEnabled && e.eventComponent == this && !juce::approximatelyEqual(wheel.deltaY, 0.0f))
     {
         wheelAccumulator += wheel.deltaY * 5.0f;
@@ -52,31 +49,10 @@ void SampleBox::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheel
     }
 }
 
-int SampleBox::idWithoutItem()
-{
-    // getSelectedId() answers 0 for an ID without an item; the box's value keeps the ID itself.
-    if (getSelectedItemIndex() >= 0)
-        return 0;
-    return static_cast<int>(getSelectedIdAsValue().getValue());
-}
-
 void SampleBox::nudge(int delta)
 {
-    // Selected with the default notification, as JUCE's nudge does, so listeners and onChange hear of it alike.
-    const int fromId = idWithoutItem();
-    if (fromId == 0)
-    {
-        for (int i = getSelectedItemIndex() + delta; juce::isPositiveAndBelow(i, getNumItems()); i += delta)
-        {
-            if (isItemEnabled(getItemId(i)))
-            {
-                setSelectedItemIndex(i);
-                return;
-            }
-        }
-        return;
-    }
-
+    // getSelectedId() answers 0 for an ID without an item; the box's value keeps the ID itself.
+    const int fromId = static_cast<int>(getSelectedIdAsValue().getValue());
     int best = -1;
     for (int i = 0; i < getNumItems(); ++i)
     {
@@ -86,6 +62,7 @@ void SampleBox::nudge(int delta)
         if (onItsSide && nearer && isItemEnabled(id))
             best = i;
     }
+    // Selected with the default notification, as JUCE's nudge does, so listeners and onChange hear of it alike.
     if (best >= 0)
         setSelectedItemIndex(best);
 }

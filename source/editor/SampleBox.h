@@ -7,7 +7,8 @@ namespace vorlan
 
 // The sample selector. A choice without a name has no item, so while it is selected JUCE's box steps from no
 // item at all: Down goes to the first item and Up nowhere. This box steps from that choice's place in ID order
-// instead, to the nearest enabled item after or before it. With an item selected it steps as JUCE's box does.
+// instead, to the nearest enabled item after or before it. Its items come in ID order, so from an item that is the
+// step JUCE's box takes.
 class SampleBox : public juce::ComboBox
 {
 public:
@@ -21,9 +22,7 @@ public:
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
 private:
-    // The ID the box stands for when it has no item for it; 0 when an item (or nothing) is selected.
-    int idWithoutItem();
-    // JUCE's nudge one item in the direction of delta; from idWithoutItem(), to the nearest enabled item by ID.
+    // From the ID the box stands for, item or not, to the nearest enabled item in the direction of delta.
     void nudge(int delta);
 
     bool wheelEnabled = false;

@@ -1,6 +1,7 @@
 #include "processor/AcceptedSample.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace vorlan
@@ -39,6 +40,15 @@ void AcceptedSample::decodeInto(SampleZone& zone, juce::AudioFormatReader& reade
     replaceNonFinite(zone.left);
     replaceNonFinite(zone.right);
     zone.analyse();
+}
+
+bool AcceptedSample::reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const
+{
+    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+        return false;
+    decodeInto(zone, *reader);
+    return true;
 }
 
 } // namespace vorlan

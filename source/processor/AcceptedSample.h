@@ -24,6 +24,8 @@ struct AcceptedSample
     // Decodes into the zone's zeroed channels and analyses it; what the reader does not deliver stays zero. A
     // mono sample's channel is copied to the right.
     void decodeInto(SampleZone& zone, juce::AudioFormatReader& reader) const;
+    // Opens the file again and decodes it into the zone; false, with the zone untouched, when it cannot be opened.
+    bool reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const;
 };
 
 } // namespace vorlan

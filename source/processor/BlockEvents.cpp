@@ -8,7 +8,6 @@ namespace vorlan
 
 namespace
 {
-constexpr int allNotesOffController = 123;
 // Room for this many keyboard notes in a block: far more than a mouse or computer keys can play between blocks.
 constexpr int keyboardNotesPerBlock = 512;
 constexpr std::size_t eventBytes = sizeof(std::int32_t) + sizeof(std::uint16_t) + 3;

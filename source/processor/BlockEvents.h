@@ -8,6 +8,10 @@
 namespace vorlan
 {
 
+// The controllers that stop every note, whatever their value.
+inline constexpr int allSoundOffController = 120;
+inline constexpr int allNotesOffController = 123;
+
 // The events of one block that can play or stop a note, in the order they act: the host's channel messages, read
 // straight from its buffer, and the on-screen keyboard's notes, merged in after host events of the same frame.
 // Nothing of the host's buffer is copied, so a long system-exclusive message costs nothing and a dense block costs
@@ -31,7 +35,7 @@ public:
 
 private:
     void skipToChannelMessage();
-    void passToKeyboard(juce::MidiKeyboardState& keyboard, int frames, int run);
+    void passToKeyboard(juce::MidiKeyboardState& keyboard, int frames, int count);
 
     // The host's notes reach the keyboard state in runs, each under one hold of its lock.
     static constexpr int keyboardRun = 32;

@@ -12,8 +12,6 @@ namespace
 {
 constexpr double vibratoRateHz = 5.4;
 constexpr double vibratoDepthOctaves = 0.12;
-constexpr int allSoundOffController = 120;
-constexpr int allNotesOffController = 123;
 
 float finiteOrZero(float value)
 {

@@ -28,6 +28,12 @@ bool acceptable(const juce::AudioFormatReader& reader, std::uint64_t budgetLeft)
     return bytesPerFrame * static_cast<std::uint64_t>(frames) <= budgetLeft;
 }
 
+// A taken file waiting for a worker to decode it into its zone.
+struct PendingSample
+{
+    SampleZone* zone;
+    AcceptedSample sample;
+};
 } // namespace
 
 void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThreads)
@@ -35,7 +41,7 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
     const auto folder = resourcesFolder.getChildFile("samples");
     const bool oneByOne = loadingThreads <= 1;
     std::uint64_t total = 0;
-    std::vector<std::pair<SampleZone*, AcceptedSample>> accepted;
+    std::vector<PendingSample> accepted;
 
     // Which files are taken is decided here, in index order and from their headers alone, so the budget gives
     // the same answer however many threads decode them afterwards.
@@ -59,33 +65,19 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
         if (oneByOne)
             sample.decodeInto(zone, *reader);
         else
-            accepted.emplace_back(&zone, sample);
+            accepted.push_back({ &zone, sample });
     }
 
     // A worker that cannot open its file (descriptors ran short while the others held theirs) leaves it for
     // afterwards; each element is written by the one worker that took its file.
     std::vector<char> opened(accepted.size(), 0);
     ParallelJobs::run(accepted.size(), ParallelJobs::threadsFor(accepted.size(), loadingThreads),
-                      [&](std::size_t k)
-                      {
-                          auto& [zone, sample] = accepted[k];
-                          const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample.file));
-                          if (reader == nullptr)
-                              return;
-                          sample.decodeInto(*zone, *reader);
-                          opened[k] = 1;
-                      });
+                      [&](std::size_t k) { opened[k] = accepted[k].sample.reopenInto(*accepted[k].zone, formats); });
 
     // The files left over, one at a time; one that still cannot be opened stays silent like a missing file.
     for (std::size_t k = 0; k < accepted.size(); ++k)
-    {
-        if (opened[k] != 0)
-            continue;
-        auto& [zone, sample] = accepted[k];
-        const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample.file));
-        if (reader != nullptr)
-            sample.decodeInto(*zone, *reader);
-    }
+        if (opened[k] == 0)
+            accepted[k].sample.reopenInto(*accepted[k].zone, formats);
 }
 
 } // namespace vorlan
