@@ -1,5 +1,7 @@
 #include "processor/AcceptedSample.h"
 
+#include "SampleLimits.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -25,6 +27,13 @@ AcceptedSample AcceptedSample::fromHeader(const juce::File& file, const juce::Au
              .sampleRate = reader.sampleRate };
 }
 
+bool AcceptedSample::hasUsableFormat(const juce::AudioFormatReader& reader)
+{
+    // A rate that is not a number fails both comparisons.
+    return reader.numChannels >= 1 && reader.numChannels <= 2 && reader.sampleRate <= maxSampleRate &&
+           reader.sampleRate >= minSampleRate;
+}
+
 void AcceptedSample::decodeInto(SampleZone& zone, juce::AudioFormatReader& reader) const
 {
     const auto length = static_cast<std::size_t>(frames);
@@ -42,13 +51,16 @@ void AcceptedSample::decodeInto(SampleZone& zone, juce::AudioFormatReader& reade
     zone.analyse();
 }
 
-bool AcceptedSample::reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const
+AcceptedSample::Reopened AcceptedSample::reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const
 {
     const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     if (reader == nullptr)
-        return false;
+        return Reopened::notOpened;
+    // The file may have been replaced since its header was checked.
+    if (!hasUsableFormat(*reader))
+        return Reopened::refused;
     decodeInto(zone, *reader);
-    return true;
+    return Reopened::decoded;
 }
 
 } // namespace vorlan

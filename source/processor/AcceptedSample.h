@@ -20,12 +20,21 @@ struct AcceptedSample
     double sampleRate = 0.0;
 
     static AcceptedSample fromHeader(const juce::File& file, const juce::AudioFormatReader& reader);
+    // What a sample file's header must say, when it is taken and again when it is reopened: one or two channels at
+    // a rate within the limits. JUCE's reader can spin for ever on a file of thousands of channels.
+    static bool hasUsableFormat(const juce::AudioFormatReader& reader);
 
     // Decodes into the zone's zeroed channels and analyses it; what the reader does not deliver stays zero. A
     // mono sample's channel is copied to the right.
     void decodeInto(SampleZone& zone, juce::AudioFormatReader& reader) const;
-    // Opens the file again and decodes it into the zone; false, with the zone untouched, when it cannot be opened.
-    bool reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const;
+    enum class Reopened
+    {
+        decoded,
+        refused,  // its format is no longer usable: the zone stays untouched, as for a missing file
+        notOpened // the zone stays untouched
+    };
+    // Opens the file again and decodes it into the zone if its format is still usable.
+    Reopened reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const;
 };
 
 } // namespace vorlan

@@ -36,6 +36,7 @@ BlockEvents::BlockEvents()
 void BlockEvents::begin(const juce::MidiBuffer& host, juce::MidiKeyboardState& keyboard, int frames)
 {
     fromKeyboard.clear();
+    keyboardFloor = 0;
     if (frames > 0)
     {
         int count = 0;
@@ -61,7 +62,9 @@ void BlockEvents::begin(const juce::MidiBuffer& host, juce::MidiKeyboardState& k
 }
 
 // The keyboard state reads the run under its lock and then adds the notes queued on screen, spread over the block,
-// in front of the run; those are kept in order for the block.
+// in front of the run; those are kept in order for the block. Each hand-over spreads only the notes queued since the
+// last one, so a note taken later is placed no earlier than the last one taken: presses and releases made while the
+// block is handed over still act in the order they were made.
 void BlockEvents::passToKeyboard(juce::MidiKeyboardState& keyboard, int frames, int count)
 {
     // JUCE's buffer looks for an event's place from its start. Added last to first, each at a position below the
@@ -73,7 +76,8 @@ void BlockEvents::passToKeyboard(juce::MidiKeyboardState& keyboard, int frames, 
     {
         if (event.samplePosition >= frames)
             break;
-        fromKeyboard.addEvent(event.data, event.numBytes, event.samplePosition);
+        keyboardFloor = std::max(keyboardFloor, event.samplePosition);
+        fromKeyboard.addEvent(event.data, event.numBytes, keyboardFloor);
     }
     toKeyboard.clear();
 }

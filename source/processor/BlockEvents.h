@@ -47,6 +47,8 @@ private:
     std::array<const juce::uint8*, keyboardRun> run{};
     juce::MidiBuffer toKeyboard;
     juce::MidiBuffer fromKeyboard;
+    // The position of the last keyboard note taken in this block.
+    int keyboardFloor = 0;
 };
 
 } // namespace vorlan

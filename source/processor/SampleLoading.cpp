@@ -15,10 +15,7 @@ namespace
 // The order of the tests matters only for which one refuses a file; all must pass.
 bool acceptable(const juce::AudioFormatReader& reader, std::uint64_t budgetLeft)
 {
-    if (reader.numChannels < 1 || reader.numChannels > 2)
-        return false;
-    // A rate that is not a number fails both comparisons.
-    if (!(reader.sampleRate <= maxSampleRate) || !(reader.sampleRate >= minSampleRate))
+    if (!AcceptedSample::hasUsableFormat(reader))
         return false;
     const auto frames = reader.lengthInSamples;
     if (frames <= 0)
@@ -72,7 +69,10 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
     // afterwards; each element is written by the one worker that took its file.
     std::vector<char> opened(accepted.size(), 0);
     ParallelJobs::run(accepted.size(), ParallelJobs::threadsFor(accepted.size(), loadingThreads),
-                      [&](std::size_t k) { opened[k] = accepted[k].sample.reopenInto(*accepted[k].zone, formats); });
+                      [&](std::size_t k) {
+                          opened[k] = accepted[k].sample.reopenInto(*accepted[k].zone, formats) !=
+                                      AcceptedSample::Reopened::notOpened;
+                      });
 
     // The files left over, one at a time; one that still cannot be opened stays silent like a missing file.
     for (std::size_t k = 0; k < accepted.size(); ++k)

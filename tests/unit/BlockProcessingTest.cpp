@@ -403,5 +403,71 @@ TEST_F(BlockFixture, KeyboardNotesFollowHostEventsOfTheirFrameInDenseBlocks)
     EXPECT_TRUE(processor->keyboardState.isNoteOn(1, 60)); // held on screen, never released by the host
 }
 
+// Lets go of a key held on screen the moment the keyboard state reads a given host note, as a player may while a
+// block is being handed over.
+class ReleaseOnHostNote : public juce::MidiKeyboardState::Listener
+{
+public:
+    ReleaseOnHostNote(juce::MidiKeyboardState& state, int hostChannel, int hostNote, int heldKey)
+        : state(state), hostChannel(hostChannel), hostNote(hostNote), heldKey(heldKey)
+    {
+    }
+
+    void handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float) override
+    {
+        if (channel == hostChannel && note == hostNote)
+            state.noteOff(1, heldKey, 0.0f);
+    }
+    void handleNoteOff(juce::MidiKeyboardState*, int, int, float) override {}
+
+private:
+    juce::MidiKeyboardState& state;
+    const int hostChannel, hostNote, heldKey;
+};
+
+// Whichever of the host's notes the keyboard state is reading when a key is let go, its release acts after its
+// press: the key's voice is released within the block and is gone by the end of the next.
+TEST_F(BlockFixture, AKeyLetGoWhileTheHostsNotesAreHandedOverIsReleased)
+{
+    constexpr int hostChannel = 2, heldKey = 64;
+    for (const int hostNote : { 0, 31, 32, 33, 100 })
+    {
+        SCOPED_TRACE(hostNote);
+        processor = std::make_unique<Processor>(resources.folder);
+        processor->prepareToPlay(48000.0, 512);
+        setParameter("sample", 1); // sample 0 alone: keyed voices, released by their note-off
+
+        // Two keys pressed a few milliseconds apart are spread over the block, the later one well after frame 0.
+        processor->keyboardState.noteOn(1, 60, 1.0f);
+        juce::Thread::sleep(4);
+        processor->keyboardState.noteOn(1, heldKey, 1.0f);
+
+        ReleaseOnHostNote listener(processor->keyboardState, hostChannel, hostNote, heldKey);
+        processor->keyboardState.addListener(&listener);
+        juce::MidiBuffer hostNotes;
+        for (int k = 0; k < 120; ++k)
+            hostNotes.addEvent(juce::MidiMessage::noteOn(hostChannel, k, 0.5f), 0);
+        render(512, hostNotes);
+        processor->keyboardState.removeListener(&listener);
+        ASSERT_FALSE(processor->keyboardState.isNoteOn(1, heldKey));
+
+        const auto voicesOfKey = [&](bool unreleasedOnly)
+        {
+            return std::count_if(processor->engine.voices.begin(), processor->engine.voices.end(),
+                                 [&](const Voice& v) {
+                                     return v.sample >= 0 && v.note == heldKey && v.channel == 1 &&
+                                            (!unreleasedOnly || v.releaseLeft == 0);
+                                 });
+        };
+        EXPECT_EQ(voicesOfKey(false), 1); // the press played
+        EXPECT_EQ(voicesOfKey(true), 0);  // and its release followed it
+        render(512);
+        EXPECT_EQ(voicesOfKey(false), 0);
+        // The other key, still held on screen, still sounds.
+        EXPECT_TRUE(std::any_of(processor->engine.voices.begin(), processor->engine.voices.end(),
+                                [](const auto& v) { return v.sample >= 0 && v.note == 60 && v.channel == 1; }));
+    }
+}
+
 } // namespace
 } // namespace vorlan

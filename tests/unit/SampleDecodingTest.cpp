@@ -139,5 +139,75 @@ TEST(SampleDecoding, AFileThatChangedAfterItsCheckFillsOnlyTheAcceptedShape)
     }
 }
 
+// A 32-bit float WAV file of `channels` channels written byte by byte, since JUCE's writer will not make every
+// shape a file can have; each value is 0.25.
+void writeFloatWav(const juce::File& file, int channels, int rate, int frames)
+{
+    const int frameBytes = 4 * channels;
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(4 + 24 + 8 + frames * frameBytes);
+    out.write("WAVE", 4);
+    out.write("fmt ", 4);
+    out.writeInt(16);
+    out.writeShort(3); // IEEE float
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(rate);
+    out.writeInt(rate * frameBytes);
+    out.writeShort(static_cast<short>(frameBytes));
+    out.writeShort(32);
+    out.write("data", 4);
+    out.writeInt(frames * frameBytes);
+    for (int k = 0; k < frames * channels; ++k)
+        out.writeFloat(0.25f);
+    file.replaceWithData(out.getData(), out.getDataSize());
+}
+
+// A file replaced after its header check by one the check would refuse is not decoded when it is reopened: its
+// zone stays what a missing file leaves. Thousands of channels would make JUCE's reader loop for ever.
+TEST(SampleDecoding, AReopenedFileMustStillHaveAUsableFormat)
+{
+    struct Case
+    {
+        int channels;
+        int rate;
+        AcceptedSample::Reopened expected;
+    };
+    for (const Case c :
+         { Case{ 1500, 44100, AcceptedSample::Reopened::refused }, Case{ 3, 44100, AcceptedSample::Reopened::refused },
+           Case{ 1, 7999, AcceptedSample::Reopened::refused }, Case{ 2, 192001, AcceptedSample::Reopened::refused },
+           Case{ 2, 8000, AcceptedSample::Reopened::decoded } })
+    {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << " Hz");
+        test::TemporaryFolder folder;
+        const auto file = folder.file("000.wav");
+        ASSERT_TRUE(test::writeWav(file, { testValues(100, 0, false) }, 44100.0, 32));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+        ASSERT_NE(reader, nullptr);
+        const auto accepted = AcceptedSample::fromHeader(file, *reader);
+        reader.reset();
+
+        writeFloatWav(file, c.channels, c.rate, 1);
+        SampleZone zone;
+        EXPECT_EQ(accepted.reopenInto(zone, formats), c.expected);
+        if (c.expected == AcceptedSample::Reopened::refused)
+        {
+            EXPECT_TRUE(zone.left.empty());
+            EXPECT_TRUE(zone.right.empty());
+            EXPECT_TRUE(zone.empty());
+        }
+        else
+        {
+            // Still the accepted shape: one real frame, the rest silent, sounding on both sides.
+            ASSERT_EQ(zone.left.size(), 100u);
+            EXPECT_EQ(zone.left[0], 0.25f);
+            EXPECT_EQ(zone.left[1], 0.0f);
+            EXPECT_EQ(zone.right, zone.left);
+        }
+    }
+}
+
 } // namespace
 } // namespace vorlan
