@@ -408,8 +408,8 @@ TEST_F(BlockFixture, KeyboardNotesFollowHostEventsOfTheirFrameInDenseBlocks)
 class ReleaseOnHostNote : public juce::MidiKeyboardState::Listener
 {
 public:
-    ReleaseOnHostNote(juce::MidiKeyboardState& state, int hostChannel, int hostNote, int heldKey)
-        : state(state), hostChannel(hostChannel), hostNote(hostNote), heldKey(heldKey)
+    ReleaseOnHostNote(juce::MidiKeyboardState& keyboard, int channel, int note, int key)
+        : state(keyboard), hostChannel(channel), hostNote(note), heldKey(key)
     {
     }
 
