@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "shared/ProductIdentity.h"
 
 namespace vorlan::host::testing
 {
@@ -13,7 +14,7 @@ TEST(HostedDescriptor, FactoryAnswersAsTheInstrument)
     EXPECT_EQ(d.name, "Vorlan Grusk");
     EXPECT_EQ(d.manufacturerName, "Quasmir Company");
     EXPECT_EQ(d.category, "Instrument|Sampler");
-    EXPECT_EQ(d.version, "0.1.11");
+    EXPECT_EQ(d.version, productVersion);
     EXPECT_TRUE(d.isInstrument);
 
     auto& instance = plugin->instance();
