@@ -38,9 +38,10 @@ endif()
 # juce_core and juce_audio_basics are compiled once, into vorlan_juce_base (source/CMakeLists.txt): the DSP
 # library needs no other JUCE module, and the plug-in's shared code links that library instead of compiling its
 # own copy, so no executable can hold two. A target that builds JUCE with settings of its own (our VST3 host)
-# adds these sources back itself.
+# adds these sources back itself. The DSP library's include check (tests/boundary/) allows these modules alone.
+set(VORLAN_JUCE_BASE_MODULES juce_core juce_audio_basics)
 set(VORLAN_JUCE_BASE_SOURCES)
-foreach(_module IN ITEMS juce_core juce_audio_basics)
+foreach(_module IN LISTS VORLAN_JUCE_BASE_MODULES)
   get_target_property(_sources ${_module} INTERFACE_SOURCES)
   if(_sources)
     list(APPEND VORLAN_JUCE_BASE_SOURCES ${_sources})
