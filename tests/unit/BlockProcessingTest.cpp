@@ -408,8 +408,8 @@ TEST_F(BlockFixture, KeyboardNotesFollowHostEventsOfTheirFrameInDenseBlocks)
 class ReleaseOnHostNote : public juce::MidiKeyboardState::Listener
 {
 public:
-    ReleaseOnHostNote(juce::MidiKeyboardState& state, int hostChannel, int hostNote, int heldKey)
-        : state(state), hostChannel(hostChannel), hostNote(hostNote), heldKey(heldKey)
+    ReleaseOnHostNote(juce::MidiKeyboardState& keys, int channelToWatch, int noteToWatch, int keyToRelease)
+        : state(keys), hostChannel(channelToWatch), hostNote(noteToWatch), heldKey(keyToRelease)
     {
     }
 
