@@ -1,7 +1,8 @@
 #pragma once
 
+#include "EffectRamps.h"
+#include "GlobalControlRoles.h"
 #include "GlobalValues.h"
-#include "LinearRamp.h"
 #include "StereoFrame.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -69,16 +70,8 @@ public:
     std::array<ChannelFilterState, 2> filters{};
     EchoLine echo;
     juce::Reverb reverb;
-    LinearRamp gainRamp;
-    LinearRamp toneRamp;
-    LinearRamp driveRamp;
-    LinearRamp echoRamp;
-    LinearRamp delayRamp;
-    LinearRamp feedbackRamp;
-    LinearRamp formant1Ramp;
-    LinearRamp formant2Ramp;
-    LinearRamp formantMixRamp;
-    LinearRamp vibratoRamp;
+    // Each given its length by prepare().
+    EffectRamps ramps;
 
 private:
     // Formant resonators, vowel blend, tone one-pole and saturation of one channel.

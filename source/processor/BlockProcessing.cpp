@@ -93,7 +93,7 @@ static float advanceVibrato(EffectChain& effects)
     effects.vibratoPhase += vibratoRateHz / effects.sampleRate;
     if (effects.vibratoPhase >= 1.0)
         effects.vibratoPhase -= 1.0;
-    return effects.vibratoRamp.advance();
+    return effects.ramps.vibrato.advance();
 }
 
 double Processor::nextVibratoFactor()
