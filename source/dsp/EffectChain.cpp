@@ -28,6 +28,9 @@ constexpr double formant2Bound = 0.18;
 constexpr double toneBaseHz = 220.0;
 constexpr double toneRangeRatio = 85.0;
 
+constexpr double reverbTailSeconds = 3.5;
+constexpr double echoFloorLog = -9.210340371976182; // ln(0.0001): repeats until -80 dB
+
 constexpr float formant1Damping = 0.65f;
 constexpr float formant2Damping = 0.7f;
 constexpr float formant1Weight = 0.45f;
@@ -243,6 +246,19 @@ void EffectChain::processFrames(StereoFrame* frames, const bool* voicesActive, i
                       softClip(right[static_cast<std::size_t>(k)] * gain) };
         }
     }
+}
+
+double EffectChain::tailSeconds(GlobalValues values)
+{
+    const GlobalValues c = clampGlobalValues(values);
+    double tail = c.space > 0.0f ? reverbTailSeconds : 0.0;
+    if (c.echo > 0.0f)
+    {
+        const double repeats =
+            c.feedback == 0.0f ? 1.0 : std::ceil(echoFloorLog / std::log(static_cast<double>(c.feedback))) + 1.0;
+        tail += (echoRightTimeFactor * static_cast<double>(c.time) + echoRightOffsetSeconds) * repeats;
+    }
+    return tail;
 }
 
 void EffectChain::clearFilters() noexcept
