@@ -31,20 +31,23 @@ float movedValue(const GlobalParameterSpec& spec)
     return 0.5f * (spec.defaultValue + farEnd);
 }
 
-// One sample, a tone with an overtone rooted at 60, played alone by the keys.
+// One sample, rooted at 60 and played alone by the keys: a tone with an overtone, the overtone turned over on the
+// right, so that the two sides differ for the controls that act on the stereo image.
 class GlobalControlFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         resources.write("instrument.json", R"({"samples": [{"name": "Tone", "note": 60}], "selectedSample": 0})");
-        std::vector<float> tone(static_cast<std::size_t>(3 * rate));
-        for (std::size_t i = 0; i < tone.size(); ++i)
+        std::vector<float> left(static_cast<std::size_t>(3 * rate));
+        std::vector<float> right(left.size());
+        for (std::size_t i = 0; i < left.size(); ++i)
         {
             const double phase = 2.0 * std::numbers::pi * 261.63 * static_cast<double>(i) / rate;
-            tone[i] = static_cast<float>(0.4 * std::sin(phase) + 0.2 * std::sin(3.0 * phase));
+            left[i] = static_cast<float>(0.4 * std::sin(phase) + 0.2 * std::sin(3.0 * phase));
+            right[i] = static_cast<float>(0.4 * std::sin(phase) - 0.2 * std::sin(3.0 * phase));
         }
-        ASSERT_TRUE(test::writeWav(resources.file("samples/000.wav"), { tone, tone }, rate));
+        ASSERT_TRUE(test::writeWav(resources.file("samples/000.wav"), { left, right }, rate));
     }
 
     // A phrase that gives every control something to act on: a held note, a second note on the same channel
