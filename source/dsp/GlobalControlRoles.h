@@ -66,7 +66,7 @@ constexpr bool rolesFollowTheRows()
 } // namespace detail
 static_assert(detail::rolesFollowTheRows());
 
-// True for a control whose default is part of the chain's neutral setting.
+// True for a control whose default belongs to the chain's neutral setting.
 constexpr bool keepsTheChainNeutralAtItsDefault(const GlobalControlRole& role)
 {
     return role.stage == ControlStage::chain && !role.heardOnlyWith;

@@ -24,11 +24,12 @@ constexpr int blockFrames = 512;
 constexpr int phraseFrames = 2 * 48000;
 
 // A control's value away from its default: halfway to the farther end of its range.
-float movedValue(const GlobalParameterSpec& spec)
+float movedValue(const GlobalParameterSpec& control)
 {
-    const float farEnd =
-        spec.maximum - spec.defaultValue >= spec.defaultValue - spec.minimum ? spec.maximum : spec.minimum;
-    return 0.5f * (spec.defaultValue + farEnd);
+    const float farEnd = control.maximum - control.defaultValue >= control.defaultValue - control.minimum
+                             ? control.maximum
+                             : control.minimum;
+    return 0.5f * (control.defaultValue + farEnd);
 }
 
 // One sample, rooted at 60 and played alone by the keys: a tone with an overtone, the overtone turned over on the
@@ -98,12 +99,12 @@ TEST_F(GlobalControlFixture, EachMovedAloneChangesThePhrase)
 {
     for (const GlobalControlRole& role : globalControlRoles)
     {
-        const GlobalParameterSpec& spec = globalParameterSpecs[role.row];
+        const GlobalParameterSpec& control = globalParameterSpecs[role.row];
         std::map<std::size_t, float> before;
         if (role.heardOnlyWith)
             before[*role.heardOnlyWith] = movedValue(globalParameterSpecs[*role.heardOnlyWith]);
         std::map<std::size_t, float> after = before;
-        after[role.row] = movedValue(spec);
+        after[role.row] = movedValue(control);
 
         const auto reference = renderPhrase(before);
         const auto moved = renderPhrase(after);
@@ -114,8 +115,8 @@ TEST_F(GlobalControlFixture, EachMovedAloneChangesThePhrase)
             loudest = std::max(loudest, std::abs(reference[i]));
             largestChange = std::max(largestChange, std::abs(moved[i] - reference[i]));
         }
-        ASSERT_GT(loudest, 0.1f) << spec.id << ": the phrase sounds";
-        EXPECT_GT(largestChange, 1e-3f) << spec.id << " moved to " << movedValue(spec);
+        ASSERT_GT(loudest, 0.1f) << control.id << ": the phrase sounds";
+        EXPECT_GT(largestChange, 1e-3f) << control.id << " moved to " << movedValue(control);
     }
 }
 
