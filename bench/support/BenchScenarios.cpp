@@ -1,5 +1,6 @@
 #include "support/BenchScenarios.h"
 
+#include "ParameterIds.h"
 #include "processor/InstrumentKeys.h"
 
 #include <cstdlib>

@@ -17,10 +17,19 @@ constexpr std::size_t echoLineSpareFrames = 4;
 // The formant mix is exactly 0 at the defaults, so the default chain is neutral.
 constexpr float voiceCentre = globalParameterSpecs[voiceIndex].defaultValue;
 constexpr float vowelCentre = globalParameterSpecs[vowelIndex].defaultValue;
+// Skipping the neutral chain sounds the same only because these defaults leave the frames alone.
+static_assert(globalParameterSpecs[toneIndex].defaultValue == 1.0f &&
+              globalParameterSpecs[gainIndex].defaultValue == 1.0f);
+static_assert(globalParameterSpecs[driveIndex].defaultValue == 0.0f &&
+              globalParameterSpecs[echoIndex].defaultValue == 0.0f &&
+              globalParameterSpecs[spaceIndex].defaultValue == 0.0f);
 constexpr double formant1Bound = 0.16;
 constexpr double formant2Bound = 0.18;
 constexpr double toneBaseHz = 220.0;
 constexpr double toneRangeRatio = 85.0;
+
+constexpr double reverbTailSeconds = 3.5;
+constexpr double echoFloorLog = -9.210340371976182; // ln(0.0001): repeats until -80 dB
 
 constexpr float formant1Damping = 0.65f;
 constexpr float formant2Damping = 0.7f;
@@ -73,9 +82,8 @@ void EffectChain::prepare(double rate)
     reverb.setSampleRate(r);
 
     const auto rampLength = static_cast<std::int32_t>(std::floor(r * smoothingSeconds));
-    for (LinearRamp* ramp : { &gainRamp, &toneRamp, &driveRamp, &echoRamp, &delayRamp, &feedbackRamp, &formant1Ramp,
-                              &formant2Ramp, &formantMixRamp, &vibratoRamp })
-        ramp->setLength(rampLength);
+    for (LinearRamp EffectRamps::*ramp : effectRampMembers)
+        (ramps.*ramp).setLength(rampLength);
 
     reset();
 }
@@ -96,8 +104,10 @@ void EffectChain::update(GlobalValues values)
 
     const float mix =
         std::min(1.0f, 2.0f * std::max(std::abs(values.voice - voiceCentre), std::abs(values.vowel - vowelCentre)));
-    neutral = values.tone == 1.0f && mix == 0.0f && values.drive == 0.0f && values.space == 0.0f &&
-              values.echo == 0.0f && values.gain == 1.0f;
+    neutral = true;
+    for (const GlobalControlRole& role : globalControlRoles)
+        if (keepsTheChainNeutralAtItsDefault(role))
+            neutral = neutral && values.*globalValueMembers[role.row] == globalParameterSpecs[role.row].defaultValue;
 
     const bool snapAll = needsReset || neutral;
     const auto set = [snapAll](LinearRamp& ramp, float value)
@@ -116,9 +126,9 @@ void EffectChain::update(GlobalValues values)
         2.0 * std::sin(pi * std::min(static_cast<double>(formant1Hz) * shift / sampleRate, formant1Bound)));
     const auto c2 = static_cast<float>(
         2.0 * std::sin(pi * std::min(shift * static_cast<double>(formant2Hz) / sampleRate, formant2Bound)));
-    set(formant1Ramp, c1);
-    set(formant2Ramp, c2);
-    set(formantMixRamp, mix);
+    set(ramps.formant1, c1);
+    set(ramps.formant2, c2);
+    set(ramps.formantMix, mix);
 
     // 1 - e^(-2 pi fc / rate) for a cutoff of 220 x 85^tone Hz; exactly 1 (no filtering) at tone 1.
     float toneCoefficient = 1.0f;
@@ -126,18 +136,18 @@ void EffectChain::update(GlobalValues values)
         toneCoefficient = -static_cast<float>(std::expm1(
             ((std::pow(toneRangeRatio, static_cast<double>(values.tone)) * toneBaseHz) * (-2.0 * pi)) / sampleRate));
 
-    set(toneRamp, toneCoefficient);
-    set(driveRamp, values.drive);
-    set(gainRamp, values.gain);
-    set(delayRamp, static_cast<float>(static_cast<double>(values.time) * sampleRate));
-    set(feedbackRamp, values.feedback);
-    set(echoRamp, values.echo);
+    set(ramps.tone, toneCoefficient);
+    set(ramps.drive, values.drive);
+    set(ramps.gain, values.gain);
+    set(ramps.delay, static_cast<float>(static_cast<double>(values.time) * sampleRate));
+    set(ramps.feedback, values.feedback);
+    set(ramps.echo, values.echo);
 
     // Echo off silences at once, and what the line held is never heard again.
     if (values.echo == 0.0f)
     {
         echo.filled = 0;
-        echoRamp.snap(0.0f);
+        ramps.echo.snap(0.0f);
     }
 
     if (values.space == 0.0f && reverbActive)
@@ -155,9 +165,9 @@ void EffectChain::update(GlobalValues values)
 
     // The vibrato acts on the voices, not in the chain, so a neutral chain still glides it.
     if (needsReset)
-        vibratoRamp.snap(values.vibrato);
+        ramps.vibrato.snap(values.vibrato);
     else
-        vibratoRamp.retarget(values.vibrato);
+        ramps.vibrato.retarget(values.vibrato);
 
     if (neutral)
         clearFilters();
@@ -197,11 +207,11 @@ void EffectChain::processFrames(StereoFrame* frames, const bool* voicesActive, i
         StereoFrame* const in = frames + first;
         for (int k = 0; k < frameCount; ++k)
         {
-            const float c1 = formant1Ramp.advance();
-            const float c2 = formant2Ramp.advance();
-            const float mix = formantMixRamp.advance();
-            const float tone = toneRamp.advance();
-            const float drive = driveRamp.advance();
+            const float c1 = ramps.formant1.advance();
+            const float c2 = ramps.formant2.advance();
+            const float mix = ramps.formantMix.advance();
+            const float tone = ramps.tone.advance();
+            const float drive = ramps.drive.advance();
 
             float l = 0.0f;
             float r = 0.0f;
@@ -217,9 +227,9 @@ void EffectChain::processFrames(StereoFrame* frames, const bool* voicesActive, i
                 clearFilters();
             }
 
-            const float echoAmount = echoRamp.advance();
-            const float delayFrames = delayRamp.advance();
-            const float feedback = feedbackRamp.advance();
+            const float echoAmount = ramps.echo.advance();
+            const float delayFrames = ramps.delay.advance();
+            const float feedback = ramps.feedback.advance();
             if (echoAmount > 0.0f && !echo.buffer.empty())
                 applyEcho(l, r, echoAmount, delayFrames, feedback);
             left[static_cast<std::size_t>(k)] = l;
@@ -231,11 +241,24 @@ void EffectChain::processFrames(StereoFrame* frames, const bool* voicesActive, i
 
         for (int k = 0; k < frameCount; ++k)
         {
-            const float gain = gainRamp.advance();
+            const float gain = ramps.gain.advance();
             in[k] = { softClip(left[static_cast<std::size_t>(k)] * gain),
                       softClip(right[static_cast<std::size_t>(k)] * gain) };
         }
     }
+}
+
+double EffectChain::tailSeconds(GlobalValues values)
+{
+    const GlobalValues c = clampGlobalValues(values);
+    double tail = c.space > 0.0f ? reverbTailSeconds : 0.0;
+    if (c.echo > 0.0f)
+    {
+        const double repeats =
+            c.feedback == 0.0f ? 1.0 : std::ceil(echoFloorLog / std::log(static_cast<double>(c.feedback))) + 1.0;
+        tail += (echoRightTimeFactor * static_cast<double>(c.time) + echoRightOffsetSeconds) * repeats;
+    }
+    return tail;
 }
 
 void EffectChain::clearFilters() noexcept

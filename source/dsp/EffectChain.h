@@ -1,7 +1,8 @@
 #pragma once
 
+#include "EffectRamps.h"
+#include "GlobalControlRoles.h"
 #include "GlobalValues.h"
-#include "LinearRamp.h"
 #include "StereoFrame.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -14,8 +15,7 @@ namespace vorlan
 {
 
 // The right echo tap lies this factor times the left tap's delay, plus the offset, back; the
-// offset puts it at 0.317 s when the echo time is at its default 0.233 s. The tail length uses
-// the same geometry.
+// offset puts it at 0.317 s when the echo time is at its default 0.233 s.
 inline constexpr double echoRightTimeFactor = 1.13;
 inline constexpr double echoRightOffsetSeconds = 0.317 - 1.13 * 0.233;
 
@@ -59,6 +59,8 @@ public:
     StereoFrame processFrame(StereoFrame input, bool voicesActive);
     // processFrame on each frame in place, with that frame's voicesActive.
     void processFrames(StereoFrame* frames, const bool* voicesActive, int count);
+    // How long the echo and the reverb ring on after the voices fall silent, for raw values as update() takes them.
+    static double tailSeconds(GlobalValues values);
 
     double sampleRate = 48000.0;
     double vibratoPhase = 0.0;
@@ -69,16 +71,8 @@ public:
     std::array<ChannelFilterState, 2> filters{};
     EchoLine echo;
     juce::Reverb reverb;
-    LinearRamp gainRamp;
-    LinearRamp toneRamp;
-    LinearRamp driveRamp;
-    LinearRamp echoRamp;
-    LinearRamp delayRamp;
-    LinearRamp feedbackRamp;
-    LinearRamp formant1Ramp;
-    LinearRamp formant2Ramp;
-    LinearRamp formantMixRamp;
-    LinearRamp vibratoRamp;
+    // Each given its length by prepare().
+    EffectRamps ramps;
 
 private:
     // Formant resonators, vowel blend, tone one-pole and saturation of one channel.

@@ -158,7 +158,7 @@ void SampleEngine::releaseNote(std::int32_t key, std::int32_t channel)
     if (oldest == nullptr)
         return;
     const auto frames = static_cast<std::int32_t>(
-        std::lround(static_cast<double>(std::max(releaseSeconds, minReleaseSeconds)) * hostRate));
+        std::lround(static_cast<double>(std::max(releaseSeconds, static_cast<float>(minReleaseSeconds))) * hostRate));
     oldest->releaseLength = frames < 2 ? 1 : frames;
     oldest->releaseLeft = oldest->releaseLength;
 }

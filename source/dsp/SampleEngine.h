@@ -12,7 +12,9 @@
 namespace vorlan
 {
 
-inline constexpr float minReleaseSeconds = 0.005f;
+// The shortest release: a note let go fades instead of clicking off. The release counts its frames from it as a
+// float, and the tail length reports it as it is.
+inline constexpr double minReleaseSeconds = 0.005;
 inline constexpr double endFadeSeconds = 0.003;
 
 // A sample's values for the current block.

@@ -1,6 +1,8 @@
 #include "editor/Editor.h"
 
 #include "GlobalParameters.h"
+#include "ParameterIds.h"
+#include "SavedState.h"
 #include "editor/JsonMembers.h"
 #include "editor/Theme.h"
 #include "processor/Processor.h"

@@ -1,6 +1,6 @@
 #include "processor/AcceptedSample.h"
 
-#include "SampleLimits.h"
+#include "processor/SampleLimits.h"
 
 #include <cmath>
 #include <memory>

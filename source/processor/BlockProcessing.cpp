@@ -41,8 +41,8 @@ void Processor::readBlockSettings()
     {
         const auto& values = sampleValues[static_cast<std::size_t>(s)];
         auto& settings = engine.settings[static_cast<std::size_t>(s)];
-        settings.gainDb = juce::jlimit(-60.0f, 6.0f, finiteOrZero(values.gain->load()));
-        settings.pitchSemitones = juce::jlimit(-24.0f, 24.0f, finiteOrZero(values.pitch->load()));
+        settings.gainDb = sampleGainRange.clipValue(finiteOrZero(values.gain->load()));
+        settings.pitchSemitones = samplePitchRange.clipValue(finiteOrZero(values.pitch->load()));
         const float note = finiteOrZero(values.note->load());
         settings.note = static_cast<std::int32_t>(note > 127.0f ? 127.0f : std::max(note, 0.0f));
     }
@@ -93,7 +93,7 @@ static float advanceVibrato(EffectChain& effects)
     effects.vibratoPhase += vibratoRateHz / effects.sampleRate;
     if (effects.vibratoPhase >= 1.0)
         effects.vibratoPhase -= 1.0;
-    return effects.vibratoRamp.advance();
+    return effects.ramps.vibrato.advance();
 }
 
 double Processor::nextVibratoFactor()

@@ -41,11 +41,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
 
         layout.add(std::make_unique<juce::AudioParameterFloat>(
             juce::ParameterID{ sampleParameterId(i, SampleParameter::gain), 1 }, prefix + "dB",
-            juce::NormalisableRange<float>(-60.0f, 6.0f, 0.1f, 1.0f),
+            juce::NormalisableRange<float>(sampleGainRange.getStart(), sampleGainRange.getEnd(), 0.1f, 1.0f),
             static_cast<float>(entry.getProperty("gain", 0.0f))));
         layout.add(std::make_unique<juce::AudioParameterFloat>(
             juce::ParameterID{ sampleParameterId(i, SampleParameter::pitch), 1 }, prefix + "st",
-            juce::NormalisableRange<float>(-24.0f, 24.0f, 0.01f, 1.0f),
+            juce::NormalisableRange<float>(samplePitchRange.getStart(), samplePitchRange.getEnd(), 0.01f, 1.0f),
             static_cast<float>(entry.getProperty("pitch", 0.0f))));
         layout.add(std::make_unique<juce::AudioParameterInt>(
             juce::ParameterID{ sampleParameterId(i, SampleParameter::note), 1 }, prefix + "MIDI", 0, 127,

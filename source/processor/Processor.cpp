@@ -1,5 +1,7 @@
 #include "processor/Processor.h"
 
+#include "ParameterIds.h"
+#include "SavedState.h"
 #include "editor/Editor.h"
 #include "platform/ModulePath.h"
 #include "processor/InstrumentKeys.h"

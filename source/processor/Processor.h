@@ -60,6 +60,10 @@ public:
     static juce::File findResourcesFolder();
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout(const juce::var& instrument);
 
+    // A declared sample's gain (dB) and pitch (semitones) parameters' ranges; a block holds their values inside them.
+    static constexpr juce::Range<float> sampleGainRange{ -60.0f, 6.0f };
+    static constexpr juce::Range<float> samplePitchRange{ -24.0f, 24.0f };
+
     // One declared sample's three parameter values; null for a sample that is not declared.
     struct SampleValuePointers
     {

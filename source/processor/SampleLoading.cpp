@@ -1,8 +1,8 @@
 #include "ParameterIds.h"
-#include "SampleLimits.h"
 #include "processor/AcceptedSample.h"
 #include "processor/ParallelJobs.h"
 #include "processor/Processor.h"
+#include "processor/SampleLimits.h"
 
 #include <memory>
 #include <vector>

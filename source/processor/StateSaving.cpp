@@ -1,4 +1,5 @@
 #include "ParameterIds.h"
+#include "SavedState.h"
 #include "processor/Processor.h"
 
 #include <algorithm>

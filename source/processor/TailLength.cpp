@@ -1,4 +1,6 @@
+#include "EffectChain.h"
 #include "GlobalValues.h"
+#include "SampleEngine.h"
 #include "processor/Processor.h"
 
 #include <cmath>
@@ -8,10 +10,6 @@ namespace vorlan
 
 namespace
 {
-constexpr double reverbTailSeconds = 3.5;
-constexpr double minimumReleaseSeconds = 0.005;
-constexpr double echoFloorLog = -9.210340371976182; // ln(0.0001): repeats until -80 dB
-
 double zoneSeconds(const SampleZone& zone)
 {
     return zone.empty() ? 0.0 : static_cast<double>(zone.length()) / zone.sampleRate;
@@ -60,21 +58,13 @@ double Processor::getTailLengthSeconds() const
     double samplePart = 0.0;
     if (selected >= 0 && selected < maxSamples)
     {
-        const double release = std::max(static_cast<double>(raw.release), minimumReleaseSeconds);
+        const double release = std::max(static_cast<double>(raw.release), minReleaseSeconds);
         samplePart = std::min(release, zoneSeconds(engine.zones[static_cast<std::size_t>(selected)]));
     }
     else
         samplePart = keyMapTailSeconds();
 
-    const auto c = clampGlobalValues(raw);
-    double effectPart = c.space > 0.0f ? reverbTailSeconds : 0.0;
-    if (c.echo > 0.0f)
-    {
-        const double repeats =
-            c.feedback == 0.0f ? 1.0 : std::ceil(echoFloorLog / std::log(static_cast<double>(c.feedback))) + 1.0;
-        effectPart += (echoRightTimeFactor * static_cast<double>(c.time) + echoRightOffsetSeconds) * repeats;
-    }
-    return samplePart + effectPart;
+    return samplePart + EffectChain::tailSeconds(raw);
 }
 
 } // namespace vorlan

@@ -100,8 +100,4 @@ static_assert(detail::rowHasId(gainIndex, "gain"));
 static_assert(gainIndex + 1 == globalParameterCount);
 static_assert(detail::idsAreUnique(), "the host tells parameters apart by ID");
 
-inline constexpr const char* sampleChoiceId = "sample";
-inline constexpr const char* stateType = "VorlanLab";
-inline constexpr const char* languageProperty = "language";
-
 } // namespace vorlan

@@ -7,6 +7,9 @@
 namespace vorlan
 {
 
+// The sample selector: 0 plays the key map, k + 1 sample k alone.
+inline constexpr const char* sampleChoiceId = "sample";
+
 // Per-sample parameter IDs carry the plain decimal index: 0_gain, 12_note.
 enum class SampleParameter
 {

@@ -3,6 +3,7 @@
 // inside 0..1, sound within -1..1, and an Editor that builds, lays out and paints.
 #include "FuzzResources.h"
 #include "FuzzSupport.h"
+#include "ParameterIds.h"
 
 #include "processor/InstrumentKeys.h"
 #include "support/ParameterCounts.h"

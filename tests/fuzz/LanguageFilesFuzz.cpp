@@ -4,6 +4,7 @@
 // lists, lays out narrow and wide on both pages and paints; the chosen route is stored.
 #include "FuzzResources.h"
 #include "FuzzSupport.h"
+#include "SavedState.h"
 
 #include "editor/Editor.h"
 

@@ -3,6 +3,7 @@
 // 8000..192000 Hz, at most 30 seconds, finite values; either way the instrument plays.
 #include "FuzzSupport.h"
 
+#include "ParameterIds.h"
 #include "support/TemporaryFolder.h"
 
 namespace vorlan::fuzz

@@ -3,6 +3,7 @@
 // the language as the block gives it, and a state that saves and restores to itself.
 #include "FuzzResources.h"
 #include "FuzzSupport.h"
+#include "SavedState.h"
 
 namespace vorlan::fuzz
 {

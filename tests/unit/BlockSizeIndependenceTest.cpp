@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "processor/Processor.h"
 
 #include <gtest/gtest.h>

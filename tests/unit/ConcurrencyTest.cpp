@@ -1,3 +1,4 @@
+#include "SavedState.h"
 #include "editor/Editor.h"
 #include "processor/Processor.h"
 

@@ -1,6 +1,8 @@
 #include "EditorTestResources.h"
 
 #include "GlobalParameters.h"
+#include "ParameterIds.h"
+#include "SavedState.h"
 #include "shared/ProductIdentity.h"
 
 #include <gtest/gtest.h>

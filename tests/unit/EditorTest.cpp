@@ -2,6 +2,7 @@
 
 #include "GlobalParameters.h"
 #include "ParameterIds.h"
+#include "SavedState.h"
 
 #include <gtest/gtest.h>
 

@@ -47,8 +47,8 @@ TEST(EffectChainFrame, NeutralPassesFramesBitForBitAndChangesNothing)
     chain->filters[0].f1Band = 0.25f; // memory a bypassed frame must not move
     chain->echo.writeIndex = 17;
     chain->echo.filled = 17;
-    const LinearRamp drive = chain->driveRamp;
-    const LinearRamp vibrato = chain->vibratoRamp;
+    const LinearRamp drive = chain->ramps.drive;
+    const LinearRamp vibrato = chain->ramps.vibrato;
 
     const float inputs[] = { 0.0f, -0.0f, 1.0f, -1.0f, 0.999f, 1.0e-40f, std::numeric_limits<float>::quiet_NaN() };
     for (float x : inputs)
@@ -63,9 +63,9 @@ TEST(EffectChainFrame, NeutralPassesFramesBitForBitAndChangesNothing)
     EXPECT_EQ(chain->filters[0].f1Band, 0.25f);
     EXPECT_EQ(chain->echo.writeIndex, 17u);
     EXPECT_EQ(chain->echo.filled, 17u);
-    EXPECT_EQ(chain->driveRamp.stepsLeft, drive.stepsLeft);
-    EXPECT_EQ(chain->vibratoRamp.stepsLeft, vibrato.stepsLeft);
-    EXPECT_EQ(chain->vibratoRamp.current, vibrato.current);
+    EXPECT_EQ(chain->ramps.drive.stepsLeft, drive.stepsLeft);
+    EXPECT_EQ(chain->ramps.vibrato.stepsLeft, vibrato.stepsLeft);
+    EXPECT_EQ(chain->ramps.vibrato.current, vibrato.current);
 }
 
 TEST(EffectChainFrame, ZeroMixPassesTheVowelStageWhileResonatorsRun)
@@ -118,8 +118,8 @@ TEST(EffectChainFrame, VowelStageShapesTheSignal)
     GlobalValues values = plainEcho();
     values.vowel = 0.95f; // full mix
     auto chain = settledChain(values);
-    const float c1 = chain->formant1Ramp.current;
-    const float c2 = chain->formant2Ramp.current;
+    const float c1 = chain->ramps.formant1.current;
+    const float c2 = chain->ramps.formant2.current;
 
     // By hand for a step input: both resonators' first frames, full blend.
     const float x = 0.5f;
@@ -142,7 +142,7 @@ TEST(EffectChainFrame, ToneFilterAppliesUntilItsRampLandsOnOne)
     auto chain = settledChain(values);
     values.tone = 1.0f;
     chain->update(values);
-    ASSERT_EQ(chain->toneRamp.stepsLeft, 576);
+    ASSERT_EQ(chain->ramps.tone.stepsLeft, 576);
 
     for (int frame = 0; frame < 700; ++frame)
     {
@@ -210,7 +210,7 @@ TEST(EffectChainFrame, EchoTapsPingPongOnAnImpulse)
     constexpr float fb = 0.5f;
     constexpr float impulse = 0.5f;
     auto chain = settledChain(plainEcho(e, fb));
-    ASSERT_EQ(chain->delayRamp.current, 11184.0f);
+    ASSERT_EQ(chain->ramps.delay.current, 11184.0f);
     ASSERT_EQ(static_cast<float>(echoRightTimeFactor) * 11184.0f + static_cast<float>(48000.0 * echoRightOffsetSeconds),
               15216.0f);
 
@@ -256,7 +256,7 @@ TEST(EffectChainFrame, EmptiedLineIsNeverHeardAgain)
     off.drive = 0.1f; // keeps the chain out of neutral
     chain->update(off);
     chain->update(on);
-    ASSERT_GT(chain->echoRamp.stepsLeft, 0) << "turning back on ramps from silence";
+    ASSERT_GT(chain->ramps.echo.stepsLeft, 0) << "turning back on ramps from silence";
 
     // Voices silent: anything heard now would be the old line.
     for (int frame = 0; frame < 40000; ++frame)
@@ -272,7 +272,7 @@ TEST(EffectChainFrame, FirstFractionalTapCountsOnlyTheNewerFrame)
     // 0.233 s at 44100 Hz is a fractional number of frames.
     const GlobalValues values = plainEcho(1.0f, 0.0f);
     auto chain = settledChain(values, 44100.0);
-    const float delay = chain->delayRamp.current;
+    const float delay = chain->ramps.delay.current;
     const auto whole = static_cast<int>(delay);
     const float fraction = delay - static_cast<float>(whole);
     ASSERT_GT(fraction, 0.1f);

@@ -13,10 +13,15 @@ namespace vorlan
 static constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 static constexpr float inf = std::numeric_limits<float>::infinity();
 
-static std::array<LinearRamp*, 10> allRamps(EffectChain& chain)
+using RampPointers = std::array<LinearRamp*, effectRampMembers.size()>;
+using RampCopies = std::array<LinearRamp, effectRampMembers.size()>;
+
+static RampPointers allRamps(EffectChain& chain)
 {
-    return { &chain.gainRamp,     &chain.toneRamp,     &chain.driveRamp,    &chain.echoRamp,       &chain.delayRamp,
-             &chain.feedbackRamp, &chain.formant1Ramp, &chain.formant2Ramp, &chain.formantMixRamp, &chain.vibratoRamp };
+    RampPointers ramps;
+    for (std::size_t i = 0; i < ramps.size(); ++i)
+        ramps[i] = &(chain.ramps.*effectRampMembers[i]);
+    return ramps;
 }
 
 static bool sameRamp(const LinearRamp& a, const LinearRamp& b)
@@ -26,16 +31,16 @@ static bool sameRamp(const LinearRamp& a, const LinearRamp& b)
 }
 
 // juce::Reverb can't be copied, so a chain is compared through its ramps.
-static std::array<LinearRamp, 10> rampsOf(EffectChain& chain)
+static RampCopies rampsOf(EffectChain& chain)
 {
-    std::array<LinearRamp, 10> copy;
+    RampCopies copy;
     const auto ramps = allRamps(chain);
     for (std::size_t i = 0; i < ramps.size(); ++i)
         copy[i] = *ramps[i];
     return copy;
 }
 
-static void expectRampsUnchanged(EffectChain& chain, const std::array<LinearRamp, 10>& before)
+static void expectRampsUnchanged(EffectChain& chain, const RampCopies& before)
 {
     const auto ramps = allRamps(chain);
     for (std::size_t i = 0; i < ramps.size(); ++i)
@@ -152,15 +157,15 @@ TEST(EffectChainUpdate, FreshChainIsNeutralAndTheFirstUpdateSnaps)
     EXPECT_TRUE(chain->neutral);
     EXPECT_FALSE(chain->needsReset);
     expectAllSettled(*chain);
-    EXPECT_NEAR(chain->formant1Ramp.current, 0.0981354f, 1e-7f);
+    EXPECT_NEAR(chain->ramps.formant1.current, 0.0981354f, 1e-7f);
 
     // Even a busy first update after prepare jumps instead of ramping.
     auto busy = preparedChain();
     busy->update(busyValues());
     EXPECT_FALSE(busy->neutral);
     expectAllSettled(*busy);
-    EXPECT_EQ(busy->driveRamp.current, 0.3f);
-    EXPECT_EQ(busy->vibratoRamp.current, 0.25f);
+    EXPECT_EQ(busy->ramps.drive.current, 0.3f);
+    EXPECT_EQ(busy->ramps.vibrato.current, 0.25f);
 }
 
 TEST(EffectChainUpdate, BeforePrepareEveryChangeJumps)
@@ -171,8 +176,8 @@ TEST(EffectChainUpdate, BeforePrepareEveryChangeJumps)
     next.drive = 0.9f;
     next.vibrato = 0.6f;
     chain->update(next);
-    EXPECT_EQ(chain->driveRamp.current, 0.9f);
-    EXPECT_EQ(chain->vibratoRamp.current, 0.6f);
+    EXPECT_EQ(chain->ramps.drive.current, 0.9f);
+    EXPECT_EQ(chain->ramps.vibrato.current, 0.6f);
     expectAllSettled(*chain);
 }
 
@@ -222,7 +227,7 @@ TEST(EffectChainUpdate, NonFiniteValuesActAsDefaults)
         values.vowel = raw;
         chain->update(values);
         EXPECT_TRUE(chain->neutral) << raw;
-        EXPECT_EQ(chain->toneRamp.target, 1.0f);
+        EXPECT_EQ(chain->ramps.tone.target, 1.0f);
         EXPECT_EQ(chain->lastValues.tone, 1.0f);
 
         // The clamped record is what the change test compares: the same raw values are a no-op.
@@ -259,7 +264,7 @@ TEST(EffectChainUpdate, PrepareBoundsTheRateAndSizesLineAndRamps)
         GlobalValues next = busyValues();
         next.drive = 1.0f;
         chain->update(next);
-        ASSERT_GT(chain->driveRamp.stepsLeft, 0);
+        ASSERT_GT(chain->ramps.drive.stepsLeft, 0);
 
         chain->prepare(c.rate);
         EXPECT_EQ(chain->sampleRate, c.expectedRate) << c.rate;
@@ -267,7 +272,7 @@ TEST(EffectChainUpdate, PrepareBoundsTheRateAndSizesLineAndRamps)
         for (LinearRamp* ramp : allRamps(*chain))
             EXPECT_EQ(ramp->length, c.rampLength) << c.rate;
         expectAllSettled(*chain);
-        EXPECT_EQ(chain->driveRamp.current, 1.0f) << "jumps to the target it had";
+        EXPECT_EQ(chain->ramps.drive.current, 1.0f) << "jumps to the target it had";
         EXPECT_EQ(chain->filters[0].f1Band, 0.0f);
         EXPECT_EQ(chain->filters[1].toneState, 0.0f);
         EXPECT_EQ(chain->vibratoPhase, 0.0);
@@ -325,22 +330,22 @@ TEST(EffectChainUpdate, FormantMixIsZeroOnlyAtTheCentres)
         values.voice = c.voice;
         values.vowel = c.vowel;
         chain->update(values);
-        EXPECT_NEAR(chain->formantMixRamp.target, c.mix, 1e-6f) << c.voice << " " << c.vowel;
+        EXPECT_NEAR(chain->ramps.formantMix.target, c.mix, 1e-6f) << c.voice << " " << c.vowel;
         EXPECT_EQ(chain->neutral, c.mix == 0.0f) << c.voice << " " << c.vowel;
     }
 
     // Exactness where it matters: the defaults are exactly neutral, and the bounds reach exactly 1.
     auto chain = preparedChain();
     chain->update(defaultGlobalValues());
-    EXPECT_EQ(chain->formantMixRamp.target, 0.0f);
+    EXPECT_EQ(chain->ramps.formantMix.target, 0.0f);
     GlobalValues open = defaultGlobalValues();
     open.vowel = 0.95f;
     chain->update(open);
-    EXPECT_EQ(chain->formantMixRamp.target, 1.0f);
+    EXPECT_EQ(chain->ramps.formantMix.target, 1.0f);
     GlobalValues nudged = defaultGlobalValues();
     nudged.vowel = std::nextafter(0.45f, 1.0f);
     chain->update(nudged);
-    EXPECT_GT(chain->formantMixRamp.target, 0.0f);
+    EXPECT_GT(chain->ramps.formantMix.target, 0.0f);
     EXPECT_FALSE(chain->neutral);
 }
 
@@ -352,7 +357,7 @@ TEST(EffectChainUpdate, ToneCoefficient)
         GlobalValues values = defaultGlobalValues();
         values.tone = tone;
         chain->update(values);
-        return chain->toneRamp.target;
+        return chain->ramps.tone.target;
     };
     EXPECT_EQ(coefficientFor(1.0f), 1.0f);
     EXPECT_NEAR(coefficientFor(0.0f), 0.0283872f, 1e-7f);
@@ -371,32 +376,32 @@ TEST(EffectChainUpdate, FormantCoefficients)
 
     auto chain = preparedChain();
     chain->update(defaultGlobalValues());
-    EXPECT_NEAR(chain->formant1Ramp.target, 0.0981354f, 1e-7f);
-    EXPECT_NEAR(chain->formant2Ramp.target, 0.2370246f, 1e-7f);
-    EXPECT_NEAR(frequencyOf(chain->formant1Ramp.target, 48000.0), 750.0, 0.01);
-    EXPECT_NEAR(frequencyOf(chain->formant2Ramp.target, 48000.0), 1815.0, 0.01);
+    EXPECT_NEAR(chain->ramps.formant1.target, 0.0981354f, 1e-7f);
+    EXPECT_NEAR(chain->ramps.formant2.target, 0.2370246f, 1e-7f);
+    EXPECT_NEAR(frequencyOf(chain->ramps.formant1.target, 48000.0), 750.0, 0.01);
+    EXPECT_NEAR(frequencyOf(chain->ramps.formant2.target, 48000.0), 1815.0, 0.01);
 
     GlobalValues wide = defaultGlobalValues();
     wide.vowel = 1.0f;
     wide.voice = 1.0f;
     chain->update(wide);
     const double shift = std::pow(2.0, 0.75);
-    EXPECT_NEAR(frequencyOf(chain->formant1Ramp.target, 48000.0), 1300.0 * shift, 0.01);
-    EXPECT_NEAR(frequencyOf(chain->formant2Ramp.target, 48000.0), 1100.0 * shift, 0.01);
+    EXPECT_NEAR(frequencyOf(chain->ramps.formant1.target, 48000.0), 1300.0 * shift, 0.01);
+    EXPECT_NEAR(frequencyOf(chain->ramps.formant2.target, 48000.0), 1100.0 * shift, 0.01);
 
     // At 8 kHz the second formant of the defaults lies above 0.18 x rate and is held at the bound.
     auto slow = preparedChain(8000.0);
     slow->update(defaultGlobalValues());
-    EXPECT_NEAR(slow->formant2Ramp.target, 1.0716536f, 1e-6f);
-    EXPECT_EQ(slow->formant2Ramp.target, static_cast<float>(2.0 * std::sin(std::numbers::pi * 0.18)));
-    EXPECT_NEAR(frequencyOf(slow->formant1Ramp.target, 8000.0), 750.0, 0.01);
+    EXPECT_NEAR(slow->ramps.formant2.target, 1.0716536f, 1e-6f);
+    EXPECT_EQ(slow->ramps.formant2.target, static_cast<float>(2.0 * std::sin(std::numbers::pi * 0.18)));
+    EXPECT_NEAR(frequencyOf(slow->ramps.formant1.target, 8000.0), 750.0, 0.01);
 }
 
 TEST(EffectChainUpdate, DefaultEchoTimeIsAWholeNumberOfFrames)
 {
     auto chain = preparedChain();
     chain->update(defaultGlobalValues());
-    EXPECT_EQ(chain->delayRamp.target, 11184.0f);
+    EXPECT_EQ(chain->ramps.delay.target, 11184.0f);
 }
 
 TEST(EffectChainUpdate, LeavingNeutralRampsAndEnteringItSnaps)
@@ -407,9 +412,9 @@ TEST(EffectChainUpdate, LeavingNeutralRampsAndEnteringItSnaps)
     driven.drive = 0.5f;
     chain->update(driven);
     EXPECT_FALSE(chain->neutral);
-    EXPECT_EQ(chain->driveRamp.current, 0.0f);
-    EXPECT_EQ(chain->driveRamp.target, 0.5f);
-    EXPECT_EQ(chain->driveRamp.stepsLeft, 576);
+    EXPECT_EQ(chain->ramps.drive.current, 0.0f);
+    EXPECT_EQ(chain->ramps.drive.target, 0.5f);
+    EXPECT_EQ(chain->ramps.drive.stepsLeft, 576);
 
     for (int frame = 0; frame < 100; ++frame)
         chain->processFrame({ 0.3f, -0.2f }, true);
@@ -418,7 +423,7 @@ TEST(EffectChainUpdate, LeavingNeutralRampsAndEnteringItSnaps)
     chain->update(defaultGlobalValues());
     EXPECT_TRUE(chain->neutral);
     expectAllSettled(*chain);
-    EXPECT_EQ(chain->driveRamp.current, 0.0f);
+    EXPECT_EQ(chain->ramps.drive.current, 0.0f);
     EXPECT_EQ(chain->filters[0].f1Band, 0.0f);
     EXPECT_EQ(chain->filters[1].toneState, 0.0f);
 }
@@ -438,9 +443,9 @@ TEST(EffectChainUpdate, EchoOffEmptiesTheLineAtOnce)
     chain->update(values);
     EXPECT_EQ(chain->echo.filled, 0u);
     EXPECT_EQ(chain->echo.writeIndex, 500u);
-    EXPECT_EQ(chain->echoRamp.current, 0.0f);
-    EXPECT_EQ(chain->echoRamp.target, 0.0f);
-    EXPECT_EQ(chain->echoRamp.stepsLeft, 0);
+    EXPECT_EQ(chain->ramps.echo.current, 0.0f);
+    EXPECT_EQ(chain->ramps.echo.target, 0.0f);
+    EXPECT_EQ(chain->ramps.echo.stepsLeft, 0);
 }
 
 // True when the reverb still holds sound: it rings on with silent input.
@@ -505,16 +510,16 @@ TEST(EffectChainUpdate, VibratoGlidesWhileTheChainStaysNeutral)
     values.vibrato = 0.5f;
     chain->update(values);
     EXPECT_TRUE(chain->neutral);
-    EXPECT_EQ(chain->vibratoRamp.current, 0.0f);
-    EXPECT_EQ(chain->vibratoRamp.target, 0.5f);
-    EXPECT_EQ(chain->vibratoRamp.stepsLeft, 576);
+    EXPECT_EQ(chain->ramps.vibrato.current, 0.0f);
+    EXPECT_EQ(chain->ramps.vibrato.target, 0.5f);
+    EXPECT_EQ(chain->ramps.vibrato.stepsLeft, 576);
 
     // After a reset the next update snaps it too.
     chain->reset();
     values.vibrato = 1.0f;
     chain->update(values);
-    EXPECT_EQ(chain->vibratoRamp.current, 1.0f);
-    EXPECT_EQ(chain->vibratoRamp.stepsLeft, 0);
+    EXPECT_EQ(chain->ramps.vibrato.current, 1.0f);
+    EXPECT_EQ(chain->ramps.vibrato.stepsLeft, 0);
 }
 
 TEST(EffectChainUpdate, ResetClearsRunningStateOnly)

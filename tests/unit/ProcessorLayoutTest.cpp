@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "processor/Processor.h"
 #include "support/ParameterCounts.h"
 #include "support/TemporaryFolder.h"

@@ -1,7 +1,7 @@
 // Checks the Resources folder that ships with the plug-in: the language files, instrument.json, the samples
 // and the images, as the processor and the window read them.
 #include "GlobalParameters.h"
-#include "SampleLimits.h"
+#include "processor/SampleLimits.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

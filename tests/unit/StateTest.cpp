@@ -1,3 +1,4 @@
+#include "SavedState.h"
 #include "processor/Processor.h"
 #include "support/ParameterCounts.h"
 #include "support/TemporaryFolder.h"
