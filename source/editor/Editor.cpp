@@ -6,6 +6,7 @@
 #include "editor/JsonMembers.h"
 #include "editor/Theme.h"
 #include "processor/Processor.h"
+#include "processor/ResourceFiles.h"
 #include "shared/ProductIdentity.h"
 
 namespace vorlan
@@ -15,6 +16,12 @@ namespace
 {
 // The route when neither the state nor instrument.json names one.
 constexpr const char* fallbackRoute = "es";
+
+juce::Image readImage(ResourceFiles& files, const juce::File& file)
+{
+    const auto opened = files.open(file);
+    return opened.stream != nullptr ? juce::ImageFileFormat::loadFrom(*opened.stream) : juce::Image();
+}
 } // namespace
 
 Editor::Editor(Processor& owner)
@@ -24,9 +31,10 @@ Editor::Editor(Processor& owner)
     setLookAndFeel(&look);
 
     const auto resources = processorRef.resourcesFolder;
-    languageOptions = juce::JSON::parse(resources.getChildFile("language-options.json"));
-    copyStrings = juce::JSON::parse(resources.getChildFile("copy.json"));
-    translationNotices = juce::JSON::parse(resources.getChildFile("translation-notices.json"));
+    ResourceFiles files;
+    languageOptions = files.readJson(resources.getChildFile("language-options.json"));
+    copyStrings = files.readJson(resources.getChildFile("copy.json"));
+    translationNotices = files.readJson(resources.getChildFile("translation-notices.json"));
 
     // A stored language wins even when empty; then instrument.json's; then the fallback.
     if (const auto stored = processorRef.storedLanguage())
@@ -64,9 +72,9 @@ Editor::Editor(Processor& owner)
     samplesPage.addAndMakeVisible(labButton);
     samplesPage.addAndMakeVisible(helpLabel);
 
-    iconImage.setImage(juce::ImageFileFormat::loadFrom(resources.getChildFile("icon.png")));
-    studioImage.setImage(juce::ImageFileFormat::loadFrom(resources.getChildFile("studio.png")));
-    coverImage.setImage(juce::ImageFileFormat::loadFrom(resources.getChildFile("cover.png")));
+    iconImage.setImage(readImage(files, resources.getChildFile("icon.png")));
+    studioImage.setImage(readImage(files, resources.getChildFile("studio.png")));
+    coverImage.setImage(readImage(files, resources.getChildFile("cover.png")));
     studioImage.setTitle(juce::String::fromUTF8("Quasmir Company"));
     iconImage.setTitle(juce::String::fromUTF8("Pelzimar Vorlan"));
     coverImage.setTitle(juce::String::fromUTF8(pluginDisplayName));

@@ -72,11 +72,13 @@ RegularFile RegularFile::open(const juce::File& file)
     // Non-blocking, so a FIFO without a writer opens at once instead of waiting for one; it is then refused below.
     const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return RegularFile(errno == EMFILE || errno == ENFILE ? FileOpening::outOfDescriptors : FileOpening::failed,
-                           -1, 0);
+        return RegularFile(errno == EMFILE || errno == ENFILE ? FileOpening::outOfDescriptors : FileOpening::failed, -1,
+                           0);
 
     // Judged on the descriptor itself: whatever the path names by now is not what is read.
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
     {
         ::close(fd);

@@ -1,5 +1,6 @@
 #include "processor/AcceptedSample.h"
 
+#include "processor/ResourceFiles.h"
 #include "processor/SampleLimits.h"
 
 #include <cmath>
@@ -27,11 +28,24 @@ AcceptedSample AcceptedSample::fromHeader(const juce::File& file, const juce::Au
              .sampleRate = reader.sampleRate };
 }
 
+AcceptedSample::Opened AcceptedSample::open(ResourceFiles& files, const juce::File& file)
+{
+    auto opened = files.open(file);
+    if (opened.stream == nullptr)
+        return { nullptr, opened.outOfDescriptors };
+    // The WAV format alone: a format manager would offer bytes that are not WAV to its other readers.
+    juce::WavAudioFormat wav;
+    return { std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(opened.stream.release(), true)) };
+}
+
 bool AcceptedSample::hasUsableFormat(const juce::AudioFormatReader& reader)
 {
+    static const juce::String wavFormatName = juce::WavAudioFormat().getFormatName();
+    const auto bits = reader.bitsPerSample;
+    const bool decodableDepth = bits == 8 || bits == 16 || bits == 24 || bits == 32;
     // A rate that is not a number fails both comparisons.
-    return reader.numChannels >= 1 && reader.numChannels <= 2 && reader.sampleRate <= maxSampleRate &&
-           reader.sampleRate >= minSampleRate;
+    return reader.getFormatName() == wavFormatName && decodableDepth && reader.numChannels >= 1 &&
+           reader.numChannels <= 2 && reader.sampleRate <= maxSampleRate && reader.sampleRate >= minSampleRate;
 }
 
 void AcceptedSample::decodeInto(SampleZone& zone, juce::AudioFormatReader& reader) const
@@ -51,15 +65,15 @@ void AcceptedSample::decodeInto(SampleZone& zone, juce::AudioFormatReader& reade
     zone.analyse();
 }
 
-AcceptedSample::Reopened AcceptedSample::reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const
+AcceptedSample::Reopened AcceptedSample::reopenInto(SampleZone& zone, ResourceFiles& files) const
 {
-    const std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    if (reader == nullptr)
+    const auto opened = open(files, file);
+    if (opened.outOfDescriptors)
         return Reopened::notOpened;
-    // The file may have been replaced since its header was checked.
-    if (!hasUsableFormat(*reader))
+    // The file may have been removed or replaced since its header was checked.
+    if (opened.reader == nullptr || !hasUsableFormat(*opened.reader))
         return Reopened::refused;
-    decodeInto(zone, *reader);
+    decodeInto(zone, *opened.reader);
     return Reopened::decoded;
 }
 

@@ -5,9 +5,12 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace vorlan
 {
+
+class ResourceFiles;
 
 // A sample file as its header was when it was taken and counted against the budget. Decoding fills exactly this
 // shape, whatever the file holds by then: a file that changed in between can never bring in more frames or
@@ -20,8 +23,19 @@ struct AcceptedSample
     double sampleRate = 0.0;
 
     static AcceptedSample fromHeader(const juce::File& file, const juce::AudioFormatReader& reader);
-    // What a sample file's header must say, when it is taken and again when it is reopened: one or two channels at
-    // a rate within the limits. JUCE's reader can spin for ever on a file of thousands of channels.
+
+    struct Opened
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader; // null for a file that cannot be read as WAV
+        bool outOfDescriptors = false;
+    };
+    // A sample file through the resource door, given to JUCE's WAV reader alone.
+    static Opened open(ResourceFiles& files, const juce::File& file);
+
+    // What a sample file's header must say, when it is taken and again when it is reopened: read by JUCE's own WAV
+    // decoding (a RIFF file it hands to its Ogg Vorbis reader is not), in a depth that decoding knows, with one or
+    // two channels at a rate within the limits. JUCE's reader can spin for ever on a file of thousands of channels,
+    // and gives silence for a depth it does not know.
     static bool hasUsableFormat(const juce::AudioFormatReader& reader);
 
     // Decodes into the zone's zeroed channels and analyses it; what the reader does not deliver stays zero. A
@@ -30,11 +44,11 @@ struct AcceptedSample
     enum class Reopened
     {
         decoded,
-        refused,  // its format is no longer usable: the zone stays untouched, as for a missing file
-        notOpened // the zone stays untouched
+        refused,  // gone, or no longer a usable file: the zone stays untouched, as for a missing file
+        notOpened // descriptors stayed short for longer than the door waits: the zone stays untouched
     };
     // Opens the file again and decodes it into the zone if its format is still usable.
-    Reopened reopenInto(SampleZone& zone, juce::AudioFormatManager& formats) const;
+    Reopened reopenInto(SampleZone& zone, ResourceFiles& files) const;
 };
 
 } // namespace vorlan

@@ -6,6 +6,7 @@
 #include "platform/ModulePath.h"
 #include "processor/InstrumentKeys.h"
 #include "processor/ParallelJobs.h"
+#include "processor/ResourceFiles.h"
 #include "shared/ProductIdentity.h"
 
 namespace vorlan
@@ -16,8 +17,13 @@ Processor::Processor() : Processor(findResourcesFolder()) {}
 Processor::Processor(const juce::File& resources) : Processor(resources, ParallelJobs::machineCores()) {}
 
 Processor::Processor(const juce::File& resources, int loadingThreads)
+    : Processor(resources, loadingThreads, ResourceFiles())
+{
+}
+
+Processor::Processor(const juce::File& resources, int loadingThreads, ResourceFiles&& files)
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      resourcesFolder(resources), instrument(juce::JSON::parse(resourcesFolder.getChildFile("instrument.json"))),
+      resourcesFolder(resources), instrument(files.readJson(resourcesFolder.getChildFile("instrument.json"))),
       parameters(*this, nullptr, juce::Identifier(stateType), createParameterLayout(instrument))
 {
     sampleChoice = parameters.getRawParameterValue(sampleChoiceId);
@@ -25,13 +31,9 @@ Processor::Processor(const juce::File& resources, int loadingThreads)
         globalValues[k] = parameters.getRawParameterValue(globalParameterSpecs[k].id);
 
     engine.keyboardMode = isKeyboardPlayback(instrument);
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
     engine.sampleCount = declaredSampleCount(instrument);
     engine.mappedCount = mappedSampleCount(instrument, engine.sampleCount);
-    loadSamples(formats, loadingThreads);
+    loadSamples(files, loadingThreads);
 }
 
 Processor::~Processor() = default;

@@ -16,6 +16,8 @@
 namespace vorlan
 {
 
+class ResourceFiles;
+
 class Processor : public juce::AudioProcessor
 {
 public:
@@ -89,7 +91,9 @@ private:
     // The block's host channel messages and on-screen keyboard notes, in the order they act.
     BlockEvents blockEvents;
 
-    void loadSamples(juce::AudioFormatManager& formats, int loadingThreads);
+    // Every file of one instance's loading is read through `files`, which bounds its waits for descriptors.
+    Processor(const juce::File& resources, int loadingThreads, ResourceFiles&& files);
+    void loadSamples(ResourceFiles& files, int loadingThreads);
     // Per block: the per-sample settings, the globals into the chain, the time snapshots.
     void readBlockSettings();
     void handleMidiEvent(const juce::MidiMessageMetadata& event, int selected);

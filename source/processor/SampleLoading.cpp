@@ -2,6 +2,7 @@
 #include "processor/AcceptedSample.h"
 #include "processor/ParallelJobs.h"
 #include "processor/Processor.h"
+#include "processor/ResourceFiles.h"
 #include "processor/SampleLimits.h"
 
 #include <memory>
@@ -33,7 +34,7 @@ struct PendingSample
 };
 } // namespace
 
-void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThreads)
+void Processor::loadSamples(ResourceFiles& files, int loadingThreads)
 {
     const auto folder = resourcesFolder.getChildFile("samples");
     const bool oneByOne = loadingThreads <= 1;
@@ -50,7 +51,8 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
                      .note = parameters.getRawParameterValue(sampleParameterId(i, SampleParameter::note)) };
 
         const auto file = folder.getChildFile(juce::String(i).paddedLeft('0', 3) + ".wav");
-        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+        const auto opened = AcceptedSample::open(files, file);
+        const auto& reader = opened.reader;
         if (reader == nullptr || !acceptable(*reader, sampleMemoryBudget - total))
             continue;
 
@@ -65,19 +67,20 @@ void Processor::loadSamples(juce::AudioFormatManager& formats, int loadingThread
             accepted.push_back({ &zone, sample });
     }
 
-    // A worker that cannot open its file (descriptors ran short while the others held theirs) leaves it for
+    // A worker that cannot open its file for want of descriptors, even after the door's waits, leaves it for
     // afterwards; each element is written by the one worker that took its file.
     std::vector<char> opened(accepted.size(), 0);
     ParallelJobs::run(accepted.size(), ParallelJobs::threadsFor(accepted.size(), loadingThreads),
                       [&](std::size_t k) {
-                          opened[k] = accepted[k].sample.reopenInto(*accepted[k].zone, formats) !=
+                          opened[k] = accepted[k].sample.reopenInto(*accepted[k].zone, files) !=
                                       AcceptedSample::Reopened::notOpened;
                       });
 
-    // The files left over, one at a time; one that still cannot be opened stays silent like a missing file.
+    // The files left over, one at a time with nothing else of ours open; one that still cannot be opened stays
+    // silent like a missing file.
     for (std::size_t k = 0; k < accepted.size(); ++k)
         if (opened[k] == 0)
-            accepted[k].sample.reopenInto(*accepted[k].zone, formats);
+            accepted[k].sample.reopenInto(*accepted[k].zone, files);
 }
 
 } // namespace vorlan

@@ -1,12 +1,16 @@
 #include "processor/AcceptedSample.h"
 #include "processor/Processor.h"
+#include "processor/ResourceFiles.h"
+#include "support/NamedPipes.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 // Loading decodes each file straight into its zone. What it must give is what JUCE's reader gives when asked for a
@@ -139,60 +143,71 @@ TEST(SampleDecoding, AFileThatChangedAfterItsCheckFillsOnlyTheAcceptedShape)
     }
 }
 
-// A 32-bit float WAV file of `channels` channels written byte by byte, since JUCE's writer will not make every
-// shape a file can have; each value is 0.25.
+// A 32-bit float WAV file of `channels` channels, each value 0.25, written byte by byte since JUCE's writer will not
+// make every shape a file can have.
 void writeFloatWav(const juce::File& file, int channels, int rate, int frames)
 {
-    const int frameBytes = 4 * channels;
-    juce::MemoryOutputStream out;
-    out.write("RIFF", 4);
-    out.writeInt(4 + 24 + 8 + frames * frameBytes);
-    out.write("WAVE", 4);
-    out.write("fmt ", 4);
-    out.writeInt(16);
-    out.writeShort(3); // IEEE float
-    out.writeShort(static_cast<short>(channels));
-    out.writeInt(rate);
-    out.writeInt(rate * frameBytes);
-    out.writeShort(static_cast<short>(frameBytes));
-    out.writeShort(32);
-    out.write("data", 4);
-    out.writeInt(frames * frameBytes);
-    for (int k = 0; k < frames * channels; ++k)
-        out.writeFloat(0.25f);
-    file.replaceWithData(out.getData(), out.getDataSize());
+    const std::vector<float> values(static_cast<std::size_t>(frames * channels), 0.25f);
+    ASSERT_TRUE(test::writeRawWav(file, { .formatTag = 3, .channels = channels, .rate = rate, .bits = 32 },
+                                  values.data(), values.size() * sizeof(float)));
 }
 
-// A file replaced after its header check by one the check would refuse is not decoded when it is reopened: its
-// zone stays what a missing file leaves. Thousands of channels would make JUCE's reader loop for ever.
-TEST(SampleDecoding, AReopenedFileMustStillHaveAUsableFormat)
+// A file replaced after its header check by one the check would refuse, or by something that is not a file, is not
+// decoded when it is reopened: its zone stays what a missing file leaves, and the reopening returns at once.
+// Thousands of channels would make JUCE's reader loop for ever, a pipe would block its open until a writer came.
+TEST(SampleDecoding, AReopenedFileMustStillBeAUsableFile)
 {
+    using Reopened = AcceptedSample::Reopened;
     struct Case
     {
-        int channels;
-        int rate;
-        AcceptedSample::Reopened expected;
+        const char* label;
+        std::function<void(const juce::File&)> replace;
+        Reopened expected;
     };
-    for (const Case c :
-         { Case{ 1500, 44100, AcceptedSample::Reopened::refused }, Case{ 3, 44100, AcceptedSample::Reopened::refused },
-           Case{ 1, 7999, AcceptedSample::Reopened::refused }, Case{ 2, 192001, AcceptedSample::Reopened::refused },
-           Case{ 2, 8000, AcceptedSample::Reopened::decoded } })
+    const auto floats = [](int channels, int rate)
+    { return [=](const juce::File& f) { writeFloatWav(f, channels, rate, 1); }; };
+    const Case cases[] = {
+        { "1500 channels", floats(1500, 44100), Reopened::refused },
+        { "3 channels", floats(3, 44100), Reopened::refused },
+        { "7999 Hz", floats(1, 7999), Reopened::refused },
+        { "192001 Hz", floats(2, 192001), Reopened::refused },
+        { "12 bits",
+          [](const juce::File& f)
+          {
+              const std::uint8_t bytes[] = { 0x40, 0x41 };
+              ASSERT_TRUE(test::writeRawWav(f, { .bits = 12 }, bytes, sizeof(bytes)));
+          },
+          Reopened::refused },
+        { "removed", [](const juce::File& f) { ASSERT_TRUE(f.deleteFile()); }, Reopened::refused },
+        { "a folder", [](const juce::File& f) { ASSERT_TRUE(f.deleteFile() && f.createDirectory()); },
+          Reopened::refused },
+#if defined(__linux__)
+        { "a named pipe", [](const juce::File& f) { ASSERT_TRUE(test::makeNamedPipe(f)); }, Reopened::refused },
+#endif
+        { "stereo at 8000 Hz", floats(2, 8000), Reopened::decoded },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << " Hz");
+        SCOPED_TRACE(c.label);
         test::TemporaryFolder folder;
         const auto file = folder.file("000.wav");
         ASSERT_TRUE(test::writeWav(file, { testValues(100, 0, false) }, 44100.0, 32));
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-        ASSERT_NE(reader, nullptr);
-        const auto accepted = AcceptedSample::fromHeader(file, *reader);
-        reader.reset();
+        ResourceFiles files;
+        auto opened = AcceptedSample::open(files, file);
+        ASSERT_NE(opened.reader, nullptr);
+        const auto accepted = AcceptedSample::fromHeader(file, *opened.reader);
+        opened.reader.reset();
 
-        writeFloatWav(file, c.channels, c.rate, 1);
+        c.replace(file);
         SampleZone zone;
-        EXPECT_EQ(accepted.reopenInto(zone, formats), c.expected);
-        if (c.expected == AcceptedSample::Reopened::refused)
+        auto reopened = Reopened::notOpened;
+#if defined(__linux__)
+        EXPECT_TRUE(test::returnsPromptly([&] { reopened = accepted.reopenInto(zone, files); }, { file }));
+#else
+        reopened = accepted.reopenInto(zone, files);
+#endif
+        EXPECT_EQ(reopened, c.expected);
+        if (c.expected == Reopened::refused)
         {
             EXPECT_TRUE(zone.left.empty());
             EXPECT_TRUE(zone.right.empty());
