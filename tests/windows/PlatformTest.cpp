@@ -367,6 +367,50 @@ void checkRefusedFiles(Tally& tally, ProbeReadFile readFile, const fs::path& roo
         CloseHandle(pipe);
 }
 
+// Holds handles on one file until no more are given, as a host with many plug-ins open may, then opens it through the
+// probe: the caller must be told to wait and retry, not that the file is unreadable.
+void checkOutOfHandles(Tally& tally, ProbeReadFile readFile, const fs::path& root)
+{
+    const auto file = root / L"exhaust" / L"one.bin";
+    writeFile(file, "x");
+    // Wine gives out as many handles as the wineserver has descriptors; Windows allows millions and is not exhausted.
+    static constexpr std::size_t mostHeld = 32768;
+    std::vector<HANDLE> held;
+    DWORD refusal = ERROR_SUCCESS;
+    while (held.size() < mostHeld)
+    {
+        const HANDLE handle =
+            CreateFileW(file.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+        {
+            refusal = GetLastError();
+            break;
+        }
+        held.push_back(handle);
+    }
+    char byte = 0;
+    ProbedFile exhausted;
+    if (refusal == ERROR_TOO_MANY_OPEN_FILES)
+        exhausted = readFile(file.wstring().c_str(), 0, &byte, 1);
+    for (const auto handle : held)
+        CloseHandle(handle);
+
+    if (refusal != ERROR_TOO_MANY_OPEN_FILES)
+    {
+        std::printf("  note: %zu handles held without running out (last error %lu): the out-of-handles answer is not "
+                    "checked here\n",
+                    held.size(), refusal);
+        return;
+    }
+    std::printf("  out of handles after %zu\n", held.size());
+    tally.check(exhausted.opening == platform::FileOpening::outOfDescriptors,
+                "with no handle left, the opening says out of descriptors" + describe(exhausted));
+    const auto freed = readFile(file.wstring().c_str(), 0, &byte, 1);
+    tally.check(freed.opening == platform::FileOpening::opened && freed.read == 1 && byte == 'x',
+                "once handles are free again, the same file opens" + describe(freed));
+}
+
 int run()
 {
     Tally tally;
@@ -385,6 +429,7 @@ int run()
         checkRegularFiles(tally, readFile, root / L"files");
         checkFilesHeldOpen(tally, readFile, root / L"files");
         checkRefusedFiles(tally, readFile, root / L"files");
+        checkOutOfHandles(tally, readFile, root / L"files");
         FreeLibrary(module);
     }
     else
