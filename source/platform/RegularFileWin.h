@@ -30,8 +30,8 @@ struct WindowsFile
 // keeps it only when the handle is a disk file: a named pipe or a device such as NUL is closed again unread.
 WindowsFile windowsOpenRegularFile(const std::wstring& path);
 
-// Reads up to `bytes` from `position` without moving any shared file pointer; fewer only at the end of the file.
-// -1 on an error.
+// Reads up to `bytes` from `position`, wherever an earlier read left the file pointer; fewer only at the end of the
+// file. -1 on an error.
 std::int64_t windowsReadAt(void* handle, std::int64_t position, void* destination, std::size_t bytes);
 
 void windowsClose(void* handle);

@@ -3,6 +3,7 @@
 #include "PlatformProbe.h"
 
 #include "platform/ModulePathWin.h"
+#include "platform/RegularFileWin.h"
 
 #include <algorithm>
 
@@ -27,4 +28,17 @@ extern "C" __declspec(dllexport) vorlan::platform::SystemRgb
     vorlanProbeSystemColour(vorlan::platform::SystemColour which)
 {
     return vorlan::platform::windowsSystemColour(which);
+}
+
+extern "C" __declspec(dllexport) vorlan::platform_test::ProbedFile
+    vorlanProbeReadFile(const wchar_t* path, std::int64_t position, void* out, std::size_t bytes)
+{
+    const auto file = vorlan::platform::windowsOpenRegularFile(path);
+    vorlan::platform_test::ProbedFile probed{ file.opening, file.size, -1 };
+    if (file.opening == vorlan::platform::FileOpening::opened)
+    {
+        probed.read = vorlan::platform::windowsReadAt(file.handle, position, out, bytes);
+        vorlan::platform::windowsClose(file.handle);
+    }
+    return probed;
 }
