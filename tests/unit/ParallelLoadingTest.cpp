@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/DescriptorPressure.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
 #include "support/ZoneFixtures.h"
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <random>
+#include <thread>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -18,12 +21,6 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VORLAN_SANITIZER_RUNTIME 1
-#endif
-
-#if defined(__linux__)
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 // Loading decodes and analyses the accepted files side by side; which files are taken, and every zone, must come
@@ -200,63 +197,9 @@ TEST(ParallelLoading, ZonesMatchLoadingOneFileAfterTheOther)
 }
 
 #if defined(__linux__)
-// Leaves the process exactly `free` descriptors until destroyed: the soft limit is lowered a little above what is
-// open and the rest is filled with /dev/null, as in a host that streams many files.
-class DescriptorPressure
+// Thirty-two short phrases, mono and stereo at two rates: a full instrument that loads quickly.
+void writeFullInstrument(const test::TemporaryFolder& resources)
 {
-public:
-    explicit DescriptorPressure(int free)
-    {
-        getrlimit(RLIMIT_NOFILE, &saved);
-        rlimit lowered = saved;
-        lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, static_cast<rlim_t>(highestOpen() + 1 + 64));
-        setrlimit(RLIMIT_NOFILE, &lowered);
-        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY))
-            held.push_back(fd);
-        for (int k = 0; k < free && !held.empty(); ++k)
-        {
-            ::close(held.back());
-            held.pop_back();
-        }
-    }
-    ~DescriptorPressure()
-    {
-        for (const int fd : held)
-            ::close(fd);
-        setrlimit(RLIMIT_NOFILE, &saved);
-    }
-    DescriptorPressure(const DescriptorPressure&) = delete;
-    DescriptorPressure& operator=(const DescriptorPressure&) = delete;
-
-    std::size_t heldCount() const
-    {
-        return held.size();
-    }
-
-private:
-    static int highestOpen()
-    {
-        int highest = 2;
-        for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc/self/fd"), false, "*",
-                                                               juce::File::findFilesAndDirectories))
-            highest = std::max(highest, entry.getFile().getFileName().getIntValue());
-        return highest;
-    }
-
-    rlimit saved{};
-    std::vector<int> held;
-};
-
-// With only a few descriptors free, loading on many threads still takes every file that loading one after the
-// other takes: a worker that cannot open its file leaves it for later instead of dropping it.
-TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
-{
-#if defined(VORLAN_SANITIZER_RUNTIME)
-    // A sanitizer's runtime opens descriptors of its own (a pipe to probe memory for a type check, a socket to its
-    // symbolizer) and reports a fault when it finds none; the plain build runs this.
-    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
-#else
-    test::TemporaryFolder resources;
     juce::String samples;
     for (int i = 0; i < maxSamples; ++i)
     {
@@ -268,7 +211,19 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
         ASSERT_TRUE(test::writeWav(sampleFile(resources, i), channels, rate, 16)) << i;
     }
     resources.write("instrument.json", "{\"samples\": [" + samples + "]}");
+}
 
+// With only a few descriptors free, loading on many threads still takes every file that loading one after the
+// other takes: a worker that cannot open its file waits for another's to close instead of dropping it.
+TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
+{
+#if defined(VORLAN_SANITIZER_RUNTIME)
+    // A sanitizer's runtime opens descriptors of its own (a pipe to probe memory for a type check, a socket to its
+    // symbolizer) and reports a fault when it finds none; the plain build runs this.
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
+#else
+    test::TemporaryFolder resources;
+    writeFullInstrument(resources);
     const Processor oneByOne(resources.folder, 1);
     for (std::size_t i = 0; i < maxSamples; ++i)
         ASSERT_FALSE(oneByOne.engine.zones[i].empty()) << i;
@@ -278,12 +233,54 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
         SCOPED_TRACE(testing::Message() << free << " descriptors free");
         std::unique_ptr<Processor> sideBySide;
         {
-            const DescriptorPressure pressure(free);
+            const test::DescriptorPressure pressure(free);
             ASSERT_GT(pressure.heldCount(), 0u);
             sideBySide = std::make_unique<Processor>(resources.folder, 8);
         }
         expectSameZones(oneByOne, *sideBySide);
     }
+#endif
+}
+
+// Another thread of the host takes every free descriptor for a few milliseconds at random moments while instances
+// load, as a disk streamer or a second instance loading would: instrument.json and every sample still load, on one
+// thread and on many.
+TEST(ParallelLoading, DescriptorsTakenAtRandomMomentsLoseNothing)
+{
+#if defined(VORLAN_SANITIZER_RUNTIME)
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
+#else
+    test::TemporaryFolder resources;
+    writeFullInstrument(resources);
+    const Processor reference(resources.folder, 1);
+
+    auto thief = std::make_unique<test::DescriptorThief>(27u);
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> start(0, 3000);
+    constexpr int repetitions = 24;
+    for (int r = 0; r < repetitions; ++r)
+    {
+        const int threads = r % 2 == 0 ? 1 : 8;
+        SCOPED_TRACE(testing::Message() << "instance " << r << ", " << threads << " loading threads");
+        // A moment of the thief's own rhythm.
+        std::this_thread::sleep_for(std::chrono::microseconds(start(random)));
+        const Processor loaded(resources.folder, threads);
+
+        std::size_t empty = 0;
+        for (const auto& zone : loaded.engine.zones)
+            empty += zone.empty() ? 1 : 0;
+        if (loaded.engine.sampleCount != maxSamples || empty != 0)
+        {
+            const int rounds = thief->rounds(), mostTaken = thief->mostTaken();
+            thief.reset(); // the listing needs a descriptor of its own
+            FAIL() << loaded.engine.sampleCount << " samples declared, " << empty << " of them empty; the test's "
+                   << "thief took up to " << mostTaken << " descriptors (/dev/null) at a time in " << rounds
+                   << " rounds so far; open now:\n"
+                   << test::openDescriptors();
+        }
+        expectSameZones(reference, loaded);
+    }
+    EXPECT_GT(thief->rounds(), repetitions) << "the thief hardly ever struck";
 #endif
 }
 #endif
