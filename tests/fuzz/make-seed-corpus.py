@@ -4,6 +4,11 @@
 Seeds are small, valid or nearly valid inputs that show the fuzzers the shapes the plug-in reads.
 Files named regression-* are inputs that once broke something: those written here broke it as
 seeds, the others were found by fuzzing, are kept as found and are not touched here.
+
+One seed is made elsewhere: wav/regression-ogg-chained-in-riff, a stereo and then a mono Ogg Vorbis
+stream behind a RIFF header with an Ogg Vorbis format tag, written with JUCE's own Ogg Vorbis writer
+by chainedOggInRiff() in tests/support/OggInRiff.h, since Python has no Vorbis encoder here. It is
+not touched here either.
 """
 import json
 import math
