@@ -1,3 +1,4 @@
+#include "../tests/support/ChunkedWav.h"
 #include "../tests/support/TemporaryFolder.h"
 #include "processor/Processor.h"
 #include "support/BenchCounters.h"
@@ -7,7 +8,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <vector>
 
 namespace vorlan::bench
 {
@@ -126,5 +129,80 @@ static void constructWithDemoLibrary(benchmark::State& state)
     state.SetLabel("resources/");
 }
 BENCHMARK(constructWithDemoLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An instrument of one sample, written on first use into a temporary folder, removed again when the program ends.
+class OneSampleFolder
+{
+public:
+    OneSampleFolder(const std::vector<std::uint8_t>& bytes, std::int64_t soundFrames, const juce::String& content)
+        : frames(soundFrames), fileBytes(static_cast<std::int64_t>(bytes.size())),
+          label(juce::String(static_cast<double>(fileBytes) / 1.0e6, 1) + " MB, " + content)
+    {
+        folder.write("instrument.json", R"({ "samples": [{ "name": "S0", "note": 60 }] })");
+        written = test::writeBytes(folder.file("samples/000.wav"), bytes);
+    }
+
+    juce::File resources() const
+    {
+        return folder.folder;
+    }
+
+    const std::int64_t frames;
+    const std::int64_t fileBytes;
+    const juce::String label;
+    bool written = false;
+
+private:
+    test::TemporaryFolder folder{ "vorlan-bench-one-sample" };
+};
+
+// One second of sound behind 1.7 million chunks of 10 bytes, and a file of the same size that is all sound.
+constexpr int tinyChunkFrames = 48000;
+constexpr int tinyChunkCount = 1700000;
+
+static const OneSampleFolder& tinyChunkSample()
+{
+    static const OneSampleFolder sample(test::TinyChunkWav::bytes(tinyChunkFrames, tinyChunkCount), tinyChunkFrames,
+                                        "1.7 million 10-byte chunks before 1 s of 16-bit mono");
+    return sample;
+}
+
+static const OneSampleFolder& plainSample()
+{
+    static const std::size_t size = test::TinyChunkWav::fileBytes(tinyChunkFrames, tinyChunkCount);
+    static const OneSampleFolder sample(
+        test::PlainWav::bytes(size), test::PlainWav::framesWithin(size),
+        juce::String(static_cast<double>(test::PlainWav::framesWithin(size)) / test::PlainWav::rate, 1) +
+            " s of 24-bit stereo at 192 kHz");
+    return sample;
+}
+
+// The header check and decode of a single sample on one thread, by the wall clock: what a host waits for when it
+// creates an instance. x_realtime is seconds of sound loaded per second, bytes_per_second the file's bytes.
+static void loadOneSample(benchmark::State& state, const OneSampleFolder& (*sample)())
+{
+    const OneSampleFolder& one = sample();
+    std::int64_t loaded = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        Processor processor(one.resources(), 1);
+        loaded = processor.engine.zones[0].length();
+        seconds = loadedSeconds(processor);
+        benchmark::DoNotOptimize(loaded);
+    }
+    if (!one.written || loaded != one.frames)
+        state.SkipWithError("the sample was not loaded");
+    const auto iterations = static_cast<std::int64_t>(state.iterations());
+    state.SetBytesProcessed(iterations * one.fileBytes);
+    setPlayingCounters(state, static_cast<double>(iterations) * seconds, 0.0);
+    state.SetLabel(one.label.toStdString());
+}
+// Walking the tiny chunks a few bytes per read takes many seconds: one iteration each.
+BENCHMARK_CAPTURE(loadOneSample, tinyChunks, &tinyChunkSample)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(loadOneSample, plain, &plainSample)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace vorlan::bench

@@ -4,6 +4,11 @@
 Seeds are small, valid or nearly valid inputs that show the fuzzers the shapes the plug-in reads.
 Files named regression-* are inputs that once broke something: those written here broke it as
 seeds, the others were found by fuzzing, are kept as found and are not touched here.
+
+One seed is made elsewhere: wav/regression-ogg-chained-in-riff, a stereo and then a mono Ogg Vorbis
+stream behind a RIFF header with an Ogg Vorbis format tag, written with JUCE's own Ogg Vorbis writer
+by chainedOggInRiff() in tests/support/OggInRiff.h, since Python has no Vorbis encoder here. It is
+not touched here either.
 """
 import json
 import math
@@ -98,7 +103,7 @@ write("instrument", "top-level-array", "[1,2,3]")
 
 def wav(rate, channels, bits, frames, fmt=1, samples=None, extensible=False, extra_chunks=b"",
         data_size=None, truncate=None):
-    block_align = channels * bits // 8
+    block_align = channels * ((bits + 7) // 8)  # a 20-bit sample fills a 3-byte container
     if samples is None:
         data = bytearray()
         for k in range(frames):
@@ -114,6 +119,8 @@ def wav(rate, channels, bits, frames, fmt=1, samples=None, extensible=False, ext
                     data += struct.pack("<h", int(32767 * v))
                 elif bits == 24:
                     data += int(8388607 * v).to_bytes(3, "little", signed=True)
+                elif bits == 20:
+                    data += (int(524287 * v) << 4).to_bytes(3, "little", signed=True)
                 else:
                     data += struct.pack("<i", int(2147483647 * v))
         samples = bytes(data)
@@ -132,6 +139,7 @@ def wav(rate, channels, bits, frames, fmt=1, samples=None, extensible=False, ext
 write("wav", "pcm16-mono-48k", wav(48000, 1, 16, 200))
 write("wav", "pcm8-mono-8k", wav(8000, 1, 8, 120))
 write("wav", "pcm24-stereo-44k", wav(44100, 2, 24, 150))
+write("wav", "pcm20-mono-48k", wav(48000, 1, 20, 120))
 write("wav", "pcm32-stereo-192k", wav(192000, 2, 32, 100))
 write("wav", "float32-stereo-96k", wav(96000, 2, 32, 100, fmt=3))
 write("wav", "float64-mono-22k", wav(22050, 1, 64, 80, fmt=3))
