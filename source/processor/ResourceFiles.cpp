@@ -3,8 +3,10 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace vorlan
 {
@@ -14,20 +16,22 @@ namespace
 using std::chrono::microseconds;
 
 // Large enough that decoding reads a sample in few calls, small enough for one per loading thread.
-constexpr int bufferBytes = 65536;
+constexpr juce::int64 bufferBytes = 65536;
 constexpr microseconds firstPause{ 1000 };
 constexpr microseconds longestPause{ 16000 };
 // How long to wait at most for one of this object's own streams to close before trying again.
 constexpr microseconds ownStreamPause{ 5000 };
 } // namespace
 
-// The bytes of one opened regular file, unbuffered; it lets its owner know once it has closed the file.
+// The bytes of one opened regular file, as it was when opened, through a buffer: JUCE's readers take a few bytes at
+// a time and seek about within what they have just read. It lets its owner know once it has closed the file.
 class ResourceFiles::Stream final : public juce::InputStream
 {
 public:
-    Stream(platform::RegularFile opened, ResourceFiles& owner) : file(std::move(opened)), door(owner)
+    Stream(platform::RegularFile opened, ResourceFiles& owner)
+        : file(std::move(opened)), door(owner), size(file->size()),
+          buffer(static_cast<std::size_t>(std::clamp<juce::int64>(size, 1, bufferBytes)))
     {
-        size = file->size();
         door.streamOpened();
     }
     ~Stream() override
@@ -57,21 +61,81 @@ public:
     }
     int read(void* destination, int maxBytes) override
     {
-        // The file as it was opened: bytes appended since are not read.
-        const auto wanted = std::min<juce::int64>(maxBytes, size - position);
-        if (wanted <= 0)
-            return 0;
-        const auto got = file->readAt(position, destination, static_cast<std::size_t>(wanted));
-        if (got <= 0)
-            return 0;
-        position += got;
-        return static_cast<int>(got);
+        // Most reads are a few bytes that the buffer holds already.
+        if (position >= bufferStart && maxBytes >= 0 && position + maxBytes <= bufferEnd)
+        {
+            std::memcpy(destination, buffer.data() + (position - bufferStart), static_cast<std::size_t>(maxBytes));
+            position += maxBytes;
+            return maxBytes;
+        }
+        return readThroughBuffer(static_cast<char*>(destination), maxBytes);
+    }
+    // A WAV header is walked four bytes at a time.
+    int readInt() override
+    {
+        if (position >= bufferStart && position + 4 <= bufferEnd)
+        {
+            const auto value = juce::ByteOrder::littleEndianInt(buffer.data() + (position - bufferStart));
+            position += 4;
+            return static_cast<int>(value);
+        }
+        return juce::InputStream::readInt();
     }
 
 private:
+    int readThroughBuffer(char* out, int maxBytes)
+    {
+        int done = 0;
+        while (done < maxBytes && position < size)
+        {
+            const int wanted = maxBytes - done;
+            if (position >= bufferStart && position < bufferEnd)
+            {
+                const auto count = static_cast<int>(std::min<juce::int64>(wanted, bufferEnd - position));
+                std::memcpy(out + done, buffer.data() + (position - bufferStart), static_cast<std::size_t>(count));
+                position += count;
+                done += count;
+            }
+            else if (static_cast<std::size_t>(wanted) >= buffer.size())
+            {
+                // Large reads go straight to their destination.
+                if (!readInto(out + done, wanted, done))
+                    break;
+            }
+            else if (!fillBuffer())
+                break;
+        }
+        return done;
+    }
+
+    bool readInto(char* destination, int wanted, int& done)
+    {
+        const auto got = file->readAt(position, destination,
+                                      static_cast<std::size_t>(std::min<juce::int64>(wanted, size - position)));
+        if (got <= 0)
+            return false;
+        position += got;
+        done += static_cast<int>(got);
+        return true;
+    }
+
+    bool fillBuffer()
+    {
+        const auto got = file->readAt(
+            position, buffer.data(),
+            static_cast<std::size_t>(std::min<juce::int64>(static_cast<juce::int64>(buffer.size()), size - position)));
+        if (got <= 0)
+            return false;
+        bufferStart = position;
+        bufferEnd = position + got;
+        return true;
+    }
+
     std::optional<platform::RegularFile> file;
     ResourceFiles& door;
-    juce::int64 size = 0;
+    const juce::int64 size;
+    std::vector<char> buffer;
+    juce::int64 bufferStart = 0, bufferEnd = 0; // what the buffer holds
     juce::int64 position = 0;
 };
 
@@ -90,11 +154,7 @@ ResourceFiles::Opened ResourceFiles::open(const juce::File& file)
         auto opened = platform::RegularFile::open(file);
         if (opened.isOpen())
         {
-            auto unbuffered = std::make_unique<Stream>(std::move(opened), *this);
-            std::unique_ptr<juce::InputStream> buffered(
-                new juce::BufferedInputStream(unbuffered.get(), bufferBytes, true));
-            unbuffered.release();
-            return { std::move(buffered) };
+            return { std::make_unique<Stream>(std::move(opened), *this) };
         }
         if (opened.opening() != platform::FileOpening::outOfDescriptors)
             return {};

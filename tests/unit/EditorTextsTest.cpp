@@ -1,6 +1,7 @@
 #include "EditorTestResources.h"
 
 #include "GlobalParameters.h"
+#include "support/NamedPipes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,35 @@ TEST(EditorTextsTest, WithoutAnyFileEveryTextIsEmpty)
     EXPECT_EQ(e.infoText.getText(), " / \n" + credits + "\n\n");
     EXPECT_FALSE(e.rightToLeft);
 }
+
+#if defined(__linux__)
+// The window reads its texts and images through the same door as the samples: a pipe or a folder in a file's place
+// is a missing file, and the window opens at once with the rest.
+TEST(EditorTextsTest, PipesAndFoldersInPlaceOfItsFilesCountAsMissing)
+{
+    EditorHarness harness;
+    test::writeLanguageFiles(harness.resources);
+    juce::Image picture(juce::Image::ARGB, 6, 4, true);
+    picture.setPixelAt(1, 1, juce::Colours::orange);
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, png));
+    ASSERT_TRUE(harness.resources.file("studio.png").replaceWithData(png.getData(), png.getDataSize()));
+    const auto copy = harness.resources.file("copy.json"), icon = harness.resources.file("icon.png");
+    ASSERT_TRUE(test::makeNamedPipe(copy) && test::makeNamedPipe(icon));
+    ASSERT_TRUE(harness.resources.file("cover.png").createDirectory());
+
+    harness.createProcessor();
+    Editor* opened = nullptr;
+    EXPECT_TRUE(test::returnsPromptly([&] { opened = &harness.open(); }, { copy, icon }));
+    ASSERT_NE(opened, nullptr);
+    auto& e = *opened;
+    EXPECT_EQ(e.languageBox.getNumItems(), 3);            // language-options.json is a file
+    EXPECT_EQ(e.languageLabel.getText(), juce::String()); // copy.json is not
+    EXPECT_EQ(e.studioImage.getImage().getWidth(), 6);
+    EXPECT_FALSE(e.iconImage.getImage().isValid());
+    EXPECT_FALSE(e.coverImage.getImage().isValid());
+}
+#endif
 
 TEST(EditorTextsTest, TextsGoToTheirWidgets)
 {

@@ -1,5 +1,6 @@
 #include "processor/Processor.h"
 #include "support/NamedPipes.h"
+#include "support/OggInRiff.h"
 #include "support/ParameterCounts.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
@@ -91,6 +92,38 @@ TEST(HostileFiles, NonRegularFilesInPlaceOfResourcesCountAsMissingWithoutBlockin
     }
 }
 #endif
+
+// JUCE's WAV reader hands a RIFF file with an Ogg Vorbis format tag to its Ogg reader, which takes a chained stream's
+// first link (stereo) for the whole and reads a second channel that the mono link after it does not have. Only JUCE's
+// own WAV decoding is trusted with a sample: such a file is refused like one that is not WAV.
+TEST(HostileFiles, AnOggStreamBehindARiffHeaderIsRefusedLikeAFileThatIsNotWav)
+{
+    const auto chained = test::chainedOggInRiff();
+    ASSERT_FALSE(chained.isEmpty());
+    TemporaryFolder resources;
+    writeInstrument(resources, 2);
+    ASSERT_TRUE(sampleFile(resources, 0).getParentDirectory().createDirectory());
+    ASSERT_TRUE(sampleFile(resources, 0).replaceWithData(chained.getData(), chained.getSize()));
+    writeTone(resources, 1);
+
+    // What JUCE makes of it: an Ogg reader that claims two channels at a rate the limits allow.
+    {
+        const std::unique_ptr<juce::AudioFormatReader> reader(
+            juce::WavAudioFormat().createReaderFor(new juce::MemoryInputStream(chained, false), true));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_NE(reader->getFormatName(), juce::WavAudioFormat().getFormatName());
+        EXPECT_EQ(reader->numChannels, 2u);
+        EXPECT_EQ(reader->sampleRate, 44100.0);
+    }
+
+    for (const int threads : { 1, 4 })
+    {
+        SCOPED_TRACE(testing::Message() << threads << " loading threads");
+        Processor processor(resources.folder, threads);
+        EXPECT_TRUE(processor.engine.zones[0].empty());
+        EXPECT_EQ(processor.engine.zones[1].length(), 2400);
+    }
+}
 
 // A WAV file of `frames` frames as JUCE's reader counts them (channels x bits / 8 bytes each, whatever the block
 // alignment says), its data bytes a pattern that no depth reads as silence.

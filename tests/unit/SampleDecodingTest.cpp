@@ -2,6 +2,7 @@
 #include "processor/Processor.h"
 #include "processor/ResourceFiles.h"
 #include "support/NamedPipes.h"
+#include "support/OggInRiff.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
 
@@ -176,6 +177,13 @@ TEST(SampleDecoding, AReopenedFileMustStillBeAUsableFile)
           {
               const std::uint8_t bytes[] = { 0x40, 0x41 };
               ASSERT_TRUE(test::writeRawWav(f, { .bits = 12 }, bytes, sizeof(bytes)));
+          },
+          Reopened::refused },
+        { "an Ogg Vorbis stream behind a RIFF header",
+          [](const juce::File& f)
+          {
+              const auto chained = test::chainedOggInRiff();
+              ASSERT_TRUE(f.replaceWithData(chained.getData(), chained.getSize()));
           },
           Reopened::refused },
         { "removed", [](const juce::File& f) { ASSERT_TRUE(f.deleteFile()); }, Reopened::refused },

@@ -1,0 +1,247 @@
+#include "processor/ResourceFiles.h"
+#include "support/DescriptorPressure.h"
+#include "support/NamedPipes.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORLAN_SANITIZER_RUNTIME 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORLAN_SANITIZER_RUNTIME 1
+#endif
+
+// The one door through which every file of the Resources folder is read.
+namespace vorlan
+{
+namespace
+{
+
+using namespace std::chrono_literals;
+
+std::vector<char> patterned(std::size_t count)
+{
+    std::vector<char> bytes(count);
+    for (std::size_t k = 0; k < count; ++k)
+        bytes[k] = static_cast<char>((k * 7 + (k >> 8) * 13 + 1) & 0xff);
+    return bytes;
+}
+
+// Reads through the buffer, across its edges, around and beyond the end, in every size JUCE's readers ask for.
+TEST(ResourceFiles, ReadsWhatTheFileHoldsWhereverItIsAsked)
+{
+    test::TemporaryFolder folder;
+    const auto content = patterned(200000);
+    const auto file = folder.file("bytes.bin");
+    ASSERT_TRUE(file.replaceWithData(content.data(), content.size()));
+    ResourceFiles files;
+    const auto opened = files.open(file);
+    ASSERT_NE(opened.stream, nullptr);
+    auto& stream = *opened.stream;
+    EXPECT_EQ(stream.getTotalLength(), 200000);
+
+    struct Read
+    {
+        juce::int64 position;
+        int bytes;
+    };
+    const Read reads[] = { { 0, 4 },       { 4, 10 },       { 65530, 12 },  { 65536, 1 },  { 10, 100000 },
+                           { 100, 65536 }, { 131070, 4 },   { 199990, 64 }, { 200000, 8 }, { 250000, 8 },
+                           { 3, 0 },       { 64000, 3000 }, { 0, 200000 } };
+    for (const auto& r : reads)
+    {
+        SCOPED_TRACE(testing::Message() << r.bytes << " bytes at " << r.position);
+        ASSERT_TRUE(stream.setPosition(r.position));
+        std::vector<char> got(static_cast<std::size_t>(r.bytes) + 1, '\x5a');
+        const int expected =
+            static_cast<int>(std::clamp<juce::int64>(200000 - r.position, 0, static_cast<juce::int64>(r.bytes)));
+        ASSERT_EQ(stream.read(got.data(), r.bytes), expected);
+        EXPECT_EQ(std::memcmp(got.data(), content.data() + std::min<juce::int64>(r.position, 200000),
+                              static_cast<std::size_t>(expected)),
+                  0);
+        EXPECT_EQ(got[static_cast<std::size_t>(expected)], '\x5a') << "written beyond what it read";
+        EXPECT_EQ(stream.getPosition(), r.position + expected);
+        EXPECT_EQ(stream.isExhausted(), r.position + expected >= 200000);
+    }
+
+    // Four bytes at a time, straddling the buffer's edge too, as a WAV header is walked.
+    for (const juce::int64 at :
+         { juce::int64{ 0 }, juce::int64{ 65534 }, juce::int64{ 65536 }, juce::int64{ 199996 }, juce::int64{ 199998 } })
+    {
+        ASSERT_TRUE(stream.setPosition(at));
+        const int expected =
+            at + 4 <= 200000 ? static_cast<int>(juce::ByteOrder::littleEndianInt(content.data() + at)) : 0;
+        EXPECT_EQ(stream.readInt(), expected) << at;
+    }
+    stream.setPosition(-5);
+    EXPECT_EQ(stream.getPosition(), 0);
+}
+
+#if defined(__linux__)
+bool makeSocket(const juce::File& file)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+    if (fd < 0 || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd); // the socket file stays
+    return bound;
+}
+
+// Only a regular file is read; whatever else stands at its place is missing, at once.
+TEST(ResourceFiles, OnlyRegularFilesAreRead)
+{
+    test::TemporaryFolder folder;
+    const auto regular = folder.file("regular.json");
+    ASSERT_TRUE(regular.replaceWithText("[1]"));
+    const auto pipe = folder.file("pipe.json");
+    ASSERT_TRUE(test::makeNamedPipe(pipe));
+    const auto toRegular = folder.file("link-to-regular.json");
+    const auto toPipe = folder.file("link-to-pipe.json");
+    ASSERT_TRUE(regular.createSymbolicLink(toRegular, true));
+    ASSERT_TRUE(pipe.createSymbolicLink(toPipe, true));
+    const auto socket = folder.file("socket.json");
+    ASSERT_TRUE(makeSocket(socket));
+    ASSERT_TRUE(folder.file("folder.json").createDirectory());
+
+    struct Case
+    {
+        const char* label;
+        juce::File file;
+        bool read;
+    };
+    const Case cases[] = {
+        { "a regular file", regular, true },
+        { "a link to a regular file", toRegular, true },
+        { "a missing file", folder.file("missing.json"), false },
+        { "a folder", folder.file("folder.json"), false },
+        { "a named pipe without a writer", pipe, false },
+        { "a link to a named pipe", toPipe, false },
+        { "a socket", socket, false },
+        { "a device", juce::File("/dev/zero"), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ResourceFiles files;
+        ResourceFiles::Opened opened;
+        EXPECT_TRUE(test::returnsPromptly([&] { opened = files.open(c.file); }, { pipe }));
+        EXPECT_EQ(opened.stream != nullptr, c.read);
+        EXPECT_FALSE(opened.outOfDescriptors);
+        juce::var json;
+        EXPECT_TRUE(test::returnsPromptly([&] { json = files.readJson(c.file); }, { pipe }));
+        EXPECT_EQ(json.isArray(), c.read);
+        EXPECT_EQ(files.waitLeft(), ResourceFiles::defaultWaitLimit);
+    }
+}
+#endif
+
+// JSON is read as JUCE reads a JSON file itself: byte-order marks, UTF-16, text that is not JSON.
+TEST(ResourceFiles, ReadsJsonAsJuceReadsAJsonFile)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "UTF-8", { '{', '"', 'a', '"', ':', '[', '1', ',', '"', 0xc3, 0xa9, '"', ']', '}' } },
+        { "UTF-8 with a byte-order mark", { 0xef, 0xbb, 0xbf, '[', '2', ']' } },
+        { "UTF-16 little-endian", { 0xff, 0xfe, '[', 0, '3', 0, ']', 0 } },
+        { "UTF-16 big-endian", { 0xfe, 0xff, 0, '[', 0, '4', 0, ']' } },
+        { "not JSON", { '{', '"', 'a', '"' } },
+        { "empty", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        test::TemporaryFolder folder;
+        const auto file = folder.file("text.json");
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        ResourceFiles files;
+        const auto ours = files.readJson(file);
+        const auto juces = juce::JSON::parse(file);
+        EXPECT_EQ(juce::JSON::toString(ours, true), juce::JSON::toString(juces, true));
+        EXPECT_EQ(ours.isVoid(), juces.isVoid());
+    }
+}
+
+#if defined(__linux__)
+// With no descriptor free an open waits, for no longer than the door's limit in all; a descriptor freed meanwhile is
+// taken; and a wait that one of the door's own streams causes costs nothing, since that stream is closed once read.
+TEST(ResourceFiles, WaitsForDescriptorsWithinItsLimit)
+{
+#if defined(VORLAN_SANITIZER_RUNTIME)
+    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
+#else
+    test::TemporaryFolder folder;
+    const auto file = folder.file("one.json");
+    ASSERT_TRUE(file.replaceWithText("[1]"));
+
+    {
+        SCOPED_TRACE("none freed");
+        ResourceFiles files(30ms);
+        const test::DescriptorPressure pressure(0);
+        const auto opened = files.open(file);
+        EXPECT_EQ(opened.stream, nullptr);
+        EXPECT_TRUE(opened.outOfDescriptors);
+        EXPECT_EQ(files.waitLeft(), 0ms);
+        // The limit is spent: the next open does not wait, and says why it failed.
+        EXPECT_TRUE(files.open(file).outOfDescriptors);
+        EXPECT_TRUE(files.readJson(file).isVoid());
+    }
+    {
+        SCOPED_TRACE("freed by another thread");
+        ResourceFiles files;
+        auto pressure = std::make_unique<test::DescriptorPressure>(0);
+        std::thread freeing(
+            [&]
+            {
+                std::this_thread::sleep_for(20ms);
+                pressure.reset();
+            });
+        const auto json = files.readJson(file);
+        freeing.join();
+        EXPECT_TRUE(json.isArray());
+        EXPECT_LT(files.waitLeft(), ResourceFiles::defaultWaitLimit);
+        EXPECT_GT(files.waitLeft(), 0ms);
+    }
+    {
+        SCOPED_TRACE("held by the door's own stream");
+        ResourceFiles files(0ms);
+        const test::DescriptorPressure pressure(1);
+        auto first = files.open(file);
+        ASSERT_NE(first.stream, nullptr);
+        ResourceFiles::Opened second;
+        std::thread opening([&] { second = files.open(file); });
+        std::this_thread::sleep_for(20ms);
+        first.stream.reset();
+        opening.join();
+        EXPECT_NE(second.stream, nullptr);
+        EXPECT_FALSE(second.outOfDescriptors);
+    }
+#endif
+}
+#endif
+
+} // namespace
+} // namespace vorlan
