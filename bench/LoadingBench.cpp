@@ -134,8 +134,8 @@ BENCHMARK(constructWithDemoLibrary)->Unit(benchmark::kMillisecond)->UseRealTime(
 class OneSampleFolder
 {
 public:
-    OneSampleFolder(const std::vector<std::uint8_t>& bytes, std::int64_t soundFrames, const juce::String& content)
-        : frames(soundFrames), fileBytes(static_cast<std::int64_t>(bytes.size())),
+    OneSampleFolder(const juce::MemoryBlock& bytes, std::int64_t soundFrames, const juce::String& content)
+        : frames(soundFrames), fileBytes(static_cast<std::int64_t>(bytes.getSize())),
           label(juce::String(static_cast<double>(fileBytes) / 1.0e6, 1) + " MB, " + content)
     {
         folder.write("instrument.json", R"({ "samples": [{ "name": "S0", "note": 60 }] })");
@@ -198,11 +198,7 @@ static void loadOneSample(benchmark::State& state, const OneSampleFolder& (*samp
     setPlayingCounters(state, static_cast<double>(iterations) * seconds, 0.0);
     state.SetLabel(one.label.toStdString());
 }
-// Walking the tiny chunks a few bytes per read takes many seconds: one iteration each.
-BENCHMARK_CAPTURE(loadOneSample, tinyChunks, &tinyChunkSample)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+BENCHMARK_CAPTURE(loadOneSample, tinyChunks, &tinyChunkSample)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(loadOneSample, plain, &plainSample)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace vorlan::bench

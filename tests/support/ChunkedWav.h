@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWav.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -11,62 +13,12 @@
 namespace vorlan::test
 {
 
-// WAV files built whole in memory and written with one call: one whose sound sits behind a long run of tiny chunks
-// that a reader has to walk past, and a plain one of about the same size that is all sound. Together they tell the
-// cost of walking chunks apart from the cost of reading bytes.
+// WAV files built whole in memory: one whose sound sits behind a long run of tiny chunks that a reader has to walk
+// past, and a plain one of about the same size that is all sound. Together they tell the cost of walking chunks
+// apart from the cost of reading bytes.
 
-namespace riff
-{
-inline void put16(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-inline void put24(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    put16(out, value);
-    out.push_back(static_cast<std::uint8_t>(value >> 16));
-}
-
-inline void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    put16(out, value);
-    put16(out, value >> 16);
-}
-
-inline void putId(std::vector<std::uint8_t>& out, const char (&id)[5])
-{
-    for (std::size_t k = 0; k < 4; ++k)
-        out.push_back(static_cast<std::uint8_t>(id[k]));
-}
-
-inline constexpr std::size_t headerBytes = 44; // RIFF and WAVE, a 16-byte fmt chunk and the data chunk's header
-
-// RIFF, WAVE and a PCM fmt chunk; the RIFF size is filled in by finish().
-inline void begin(std::vector<std::uint8_t>& out, int channels, int rate, int bits)
-{
-    const auto blockAlign = static_cast<std::uint32_t>(channels * bits / 8);
-    putId(out, "RIFF");
-    put32(out, 0);
-    putId(out, "WAVE");
-    putId(out, "fmt ");
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, static_cast<std::uint32_t>(channels));
-    put32(out, static_cast<std::uint32_t>(rate));
-    put32(out, static_cast<std::uint32_t>(rate) * blockAlign);
-    put16(out, blockAlign);
-    put16(out, static_cast<std::uint32_t>(bits));
-}
-
-inline void finish(std::vector<std::uint8_t>& out)
-{
-    const auto size = static_cast<std::uint32_t>(out.size() - 8);
-    for (std::size_t k = 0; k < 4; ++k)
-        out[4 + k] = static_cast<std::uint8_t>(size >> (8 * k));
-}
-} // namespace riff
+// RIFF and WAVE, a 16-byte fmt chunk and the data chunk's header.
+inline constexpr std::size_t wavHeaderBytes = 44;
 
 // A 440 Hz tone at half scale.
 inline double toneAt(std::int64_t frame, int rate)
@@ -92,25 +44,23 @@ struct TinyChunkWav
     }
     static std::size_t fileBytes(int frames, int chunks)
     {
-        return riff::headerBytes + static_cast<std::size_t>(chunks) * chunkBytes + 2 * static_cast<std::size_t>(frames);
+        return wavHeaderBytes + static_cast<std::size_t>(chunks) * chunkBytes + 2 * static_cast<std::size_t>(frames);
     }
-    static std::vector<std::uint8_t> bytes(int frames, int chunks)
+    static juce::MemoryBlock bytes(int frames, int chunks)
     {
-        std::vector<std::uint8_t> out;
-        out.reserve(fileBytes(frames, chunks));
-        riff::begin(out, 1, rate, 16);
+        juce::MemoryOutputStream between;
+        between.preallocate(static_cast<std::size_t>(chunks) * chunkBytes);
         for (int k = 0; k < chunks; ++k)
         {
-            riff::putId(out, "junk");
-            riff::put32(out, 2);
-            riff::put16(out, static_cast<std::uint32_t>(k));
+            between.write("junk", 4);
+            between.writeInt(2);
+            between.writeShort(static_cast<short>(k));
         }
-        riff::putId(out, "data");
-        riff::put32(out, 2 * static_cast<std::uint32_t>(frames));
+        juce::MemoryOutputStream data;
         for (int n = 0; n < frames; ++n)
-            riff::put16(out, static_cast<std::uint16_t>(value(n)));
-        riff::finish(out);
-        return out;
+            data.writeShort(value(n));
+        return rawWav({ .channels = 1, .rate = rate, .bits = 16 }, data.getData(), data.getDataSize(),
+                      between.getMemoryBlock());
     }
 };
 
@@ -119,35 +69,29 @@ struct TinyChunkWav
 struct PlainWav
 {
     static constexpr int rate = 192000;
-    static constexpr int channels = 2;
     static constexpr std::size_t frameBytes = 6;
 
     static std::int64_t framesWithin(std::size_t fileBytes)
     {
-        return static_cast<std::int64_t>((fileBytes - riff::headerBytes) / frameBytes);
+        return static_cast<std::int64_t>((fileBytes - wavHeaderBytes) / frameBytes);
     }
-    static std::vector<std::uint8_t> bytes(std::size_t fileBytes)
+    static juce::MemoryBlock bytes(std::size_t fileBytes)
     {
         const auto frames = framesWithin(fileBytes);
-        std::vector<std::uint8_t> out;
-        out.reserve(riff::headerBytes + static_cast<std::size_t>(frames) * frameBytes);
-        riff::begin(out, channels, rate, 24);
-        riff::putId(out, "data");
-        riff::put32(out, static_cast<std::uint32_t>(static_cast<std::size_t>(frames) * frameBytes));
-        for (std::int64_t n = 0; n < frames; ++n)
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(frames) * frameBytes);
+        for (std::size_t n = 0; n < static_cast<std::size_t>(frames); ++n)
         {
-            const auto v = static_cast<std::int32_t>(std::lround(8388607.0 * toneAt(n, rate)));
-            riff::put24(out, static_cast<std::uint32_t>(v));
-            riff::put24(out, static_cast<std::uint32_t>(-v));
+            const auto v =
+                static_cast<std::int32_t>(std::lround(8388607.0 * toneAt(static_cast<std::int64_t>(n), rate)));
+            for (std::size_t side = 0; side < 2; ++side)
+            {
+                const auto sample = static_cast<std::uint32_t>(side == 0 ? v : -v);
+                for (std::size_t b = 0; b < 3; ++b)
+                    data[n * frameBytes + side * 3 + b] = static_cast<std::uint8_t>(sample >> (8 * b));
+            }
         }
-        riff::finish(out);
-        return out;
+        return rawWav({ .channels = 2, .rate = rate, .bits = 24 }, data.data(), data.size());
     }
 };
-
-inline bool writeBytes(const juce::File& file, const std::vector<std::uint8_t>& bytes)
-{
-    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithData(bytes.data(), bytes.size());
-}
 
 } // namespace vorlan::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWav.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -48,25 +50,8 @@ inline juce::MemoryBlock chainedOggInRiff()
         return {};
     ogg.append(mono.getData(), mono.getSize());
 
-    juce::MemoryOutputStream out;
-    const auto chunkBytes = static_cast<std::uint32_t>(ogg.getSize());
-    out.write("RIFF", 4);
-    out.writeInt(static_cast<int>(4 + 8 + 16 + 8 + chunkBytes + (chunkBytes & 1)));
-    out.write("WAVE", 4);
-    out.write("fmt ", 4);
-    out.writeInt(16);
-    out.writeShort(0x674f);
-    out.writeShort(2);          // channels
-    out.writeInt(rate);         // frames per second
-    out.writeInt(rate * 2 * 2); // bytes per second, as if 16-bit
-    out.writeShort(4);          // block align
-    out.writeShort(16);         // bits per sample
-    out.write("data", 4);
-    out.writeInt(static_cast<int>(chunkBytes));
-    out.write(ogg.getData(), ogg.getSize());
-    if ((chunkBytes & 1) != 0)
-        out.writeByte(0);
-    return out.getMemoryBlock();
+    // The header of a 16-bit stereo file, but for its format tag.
+    return rawWav({ .formatTag = 0x674f, .channels = 2, .rate = rate, .bits = 16 }, ogg.getData(), ogg.getSize());
 }
 
 } // namespace vorlan::test

@@ -45,13 +45,15 @@ struct RawWavShape
     int blockAlign = 0;
 };
 
-// A plain RIFF file of that shape: a 16-byte format chunk and a data chunk holding `bytes`.
-inline juce::MemoryBlock rawWav(const RawWavShape& shape, const void* data, std::size_t bytes)
+// A RIFF file of that shape: a 16-byte format chunk, then `between` (whole chunks, if any), then a data chunk holding
+// `bytes`.
+inline juce::MemoryBlock rawWav(const RawWavShape& shape, const void* data, std::size_t bytes,
+                                const juce::MemoryBlock& between = {})
 {
     const int align = shape.blockAlign > 0 ? shape.blockAlign : shape.channels * ((shape.bits + 7) / 8);
     juce::MemoryOutputStream out;
     out.write("RIFF", 4);
-    out.writeInt(static_cast<int>(4 + 24 + 8 + bytes + (bytes & 1)));
+    out.writeInt(static_cast<int>(4 + 24 + between.getSize() + 8 + bytes + (bytes & 1)));
     out.write("WAVE", 4);
     out.write("fmt ", 4);
     out.writeInt(16);
@@ -61,6 +63,7 @@ inline juce::MemoryBlock rawWav(const RawWavShape& shape, const void* data, std:
     out.writeInt(shape.rate * align);
     out.writeShort(static_cast<short>(align));
     out.writeShort(static_cast<short>(shape.bits));
+    out << between;
     out.write("data", 4);
     out.writeInt(static_cast<int>(bytes));
     out.write(data, bytes);
@@ -69,11 +72,15 @@ inline juce::MemoryBlock rawWav(const RawWavShape& shape, const void* data, std:
     return out.getMemoryBlock();
 }
 
+inline bool writeBytes(const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    return file.getParentDirectory().createDirectory().wasOk() &&
+           file.replaceWithData(bytes.getData(), bytes.getSize());
+}
+
 inline bool writeRawWav(const juce::File& file, const RawWavShape& shape, const void* data, std::size_t bytes)
 {
-    file.getParentDirectory().createDirectory();
-    const auto block = rawWav(shape, data, bytes);
-    return file.replaceWithData(block.getData(), block.getSize());
+    return writeBytes(file, rawWav(shape, data, bytes));
 }
 
 } // namespace vorlan::test

@@ -50,10 +50,10 @@ TEST_P(ChunkWalk, TinyChunksAreReadInBufferSizedPieces)
     Processor processor(resources.folder, GetParam());
     const std::int64_t reads = *readCallsSoFar() - before;
 
-    const auto bound = 2 * static_cast<std::int64_t>(bytes.size()) / 4096 + 64;
-    RecordProperty("fileBytes", static_cast<int>(bytes.size()));
+    const auto bound = 2 * static_cast<std::int64_t>(bytes.getSize()) / 4096 + 64;
+    RecordProperty("fileBytes", static_cast<int>(bytes.getSize()));
     RecordProperty("readCalls", static_cast<int>(reads));
-    EXPECT_LE(reads, bound) << bytes.size() << " bytes in " << chunks << " chunks";
+    EXPECT_LE(reads, bound) << bytes.getSize() << " bytes in " << chunks << " chunks";
 
     const SampleZone& zone = processor.engine.zones[0];
     ASSERT_EQ(zone.length(), frames);

@@ -14,15 +14,6 @@
 #include <random>
 #include <thread>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORLAN_SANITIZER_RUNTIME 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORLAN_SANITIZER_RUNTIME 1
-#endif
-
 // Loading decodes and analyses the accepted files side by side; which files are taken, and every zone, must come
 // out exactly as when they are loaded one after the other. The thread-sanitizer build runs this too.
 namespace vorlan
@@ -218,8 +209,6 @@ void writeFullInstrument(const test::TemporaryFolder& resources)
 TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
 {
 #if defined(VORLAN_SANITIZER_RUNTIME)
-    // A sanitizer's runtime opens descriptors of its own (a pipe to probe memory for a type check, a socket to its
-    // symbolizer) and reports a fault when it finds none; the plain build runs this.
     GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
 #else
     test::TemporaryFolder resources;

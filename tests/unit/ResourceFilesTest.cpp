@@ -17,15 +17,6 @@
 #include <sys/un.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORLAN_SANITIZER_RUNTIME 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORLAN_SANITIZER_RUNTIME 1
-#endif
-
 // The one door through which every file of the Resources folder is read.
 namespace vorlan
 {
