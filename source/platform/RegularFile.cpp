@@ -76,9 +76,7 @@ RegularFile RegularFile::open(const juce::File& file)
                            0);
 
     // Judged on the descriptor itself: whatever the path names by now is not what is read.
-    struct stat status
-    {
-    };
+    struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
     {
         ::close(fd);
