@@ -2,16 +2,22 @@
 
 #include <juce_core/juce_core.h>
 
+namespace vorlan::test
+{
 // A sanitizer's runtime opens descriptors of its own (a pipe to probe memory for a type check, a socket to its
 // symbolizer) and reports a fault when it finds none: tests that take every free descriptor skip under it.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORLAN_SANITIZER_RUNTIME 1
-#endif
-#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORLAN_SANITIZER_RUNTIME 1
+inline constexpr bool underSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool underSanitizer = true;
+#else
+inline constexpr bool underSanitizer = false;
 #endif
+#else
+inline constexpr bool underSanitizer = false;
+#endif
+} // namespace vorlan::test
 
 #if defined(__linux__)
 #include <fcntl.h>

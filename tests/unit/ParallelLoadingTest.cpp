@@ -208,9 +208,8 @@ void writeFullInstrument(const test::TemporaryFolder& resources)
 // other takes: a worker that cannot open its file waits for another's to close instead of dropping it.
 TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
 {
-#if defined(VORLAN_SANITIZER_RUNTIME)
-    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
-#else
+    if (test::underSanitizer)
+        GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
     test::TemporaryFolder resources;
     writeFullInstrument(resources);
     const Processor oneByOne(resources.folder, 1);
@@ -228,7 +227,6 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
         }
         expectSameZones(oneByOne, *sideBySide);
     }
-#endif
 }
 
 // Another thread of the host takes every free descriptor for a few milliseconds at random moments while instances
@@ -236,9 +234,8 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
 // thread and on many.
 TEST(ParallelLoading, DescriptorsTakenAtRandomMomentsLoseNothing)
 {
-#if defined(VORLAN_SANITIZER_RUNTIME)
-    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
-#else
+    if (test::underSanitizer)
+        GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
     test::TemporaryFolder resources;
     writeFullInstrument(resources);
     const Processor reference(resources.folder, 1);
@@ -270,7 +267,6 @@ TEST(ParallelLoading, DescriptorsTakenAtRandomMomentsLoseNothing)
         expectSameZones(reference, loaded);
     }
     EXPECT_GT(thief->rounds(), repetitions) << "the thief hardly ever struck";
-#endif
 }
 #endif
 

@@ -181,9 +181,8 @@ TEST(ResourceFiles, ReadsJsonAsJuceReadsAJsonFile)
 // taken; and a wait that one of the door's own streams causes costs nothing, since that stream is closed once read.
 TEST(ResourceFiles, WaitsForDescriptorsWithinItsLimit)
 {
-#if defined(VORLAN_SANITIZER_RUNTIME)
-    GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
-#else
+    if (test::underSanitizer)
+        GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
     test::TemporaryFolder folder;
     const auto file = folder.file("one.json");
     ASSERT_TRUE(file.replaceWithText("[1]"));
@@ -230,7 +229,6 @@ TEST(ResourceFiles, WaitsForDescriptorsWithinItsLimit)
         EXPECT_NE(second.stream, nullptr);
         EXPECT_FALSE(second.outOfDescriptors);
     }
-#endif
 }
 #endif
 
