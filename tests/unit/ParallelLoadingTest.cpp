@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -188,8 +189,9 @@ TEST(ParallelLoading, ZonesMatchLoadingOneFileAfterTheOther)
 }
 
 #if defined(__linux__)
-// Thirty-two short phrases, mono and stereo at two rates: a full instrument that loads quickly.
-void writeFullInstrument(const test::TemporaryFolder& resources)
+// Thirty-two short phrases, mono and stereo at two rates, written as a full instrument that loads quickly; what
+// loading them one after the other gives is the reference.
+std::unique_ptr<Processor> fullInstrumentLoadedOneByOne(const test::TemporaryFolder& resources)
 {
     juce::String samples;
     for (int i = 0; i < maxSamples; ++i)
@@ -199,9 +201,13 @@ void writeFullInstrument(const test::TemporaryFolder& resources)
         std::vector<std::vector<float>> channels{ phrase(rate, 0.15, 110.0 + 20.0 * i, 0.5) };
         if (i % 2 == 1)
             channels.push_back(phrase(rate, 0.15, 165.0 + 20.0 * i, 0.4));
-        ASSERT_TRUE(test::writeWav(sampleFile(resources, i), channels, rate, 16)) << i;
+        EXPECT_TRUE(test::writeWav(sampleFile(resources, i), channels, rate, 16)) << i;
     }
     resources.write("instrument.json", "{\"samples\": [" + samples + "]}");
+    auto oneByOne = std::make_unique<Processor>(resources.folder, 1);
+    for (std::size_t i = 0; i < maxSamples; ++i)
+        EXPECT_FALSE(oneByOne->engine.zones[i].empty()) << i;
+    return oneByOne;
 }
 
 // With only a few descriptors free, loading on many threads still takes every file that loading one after the
@@ -210,11 +216,8 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
 {
     if (test::underSanitizer)
         GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
-    test::TemporaryFolder resources;
-    writeFullInstrument(resources);
-    const Processor oneByOne(resources.folder, 1);
-    for (std::size_t i = 0; i < maxSamples; ++i)
-        ASSERT_FALSE(oneByOne.engine.zones[i].empty()) << i;
+    const test::TemporaryFolder resources;
+    const auto oneByOne = fullInstrumentLoadedOneByOne(resources);
 
     for (const int free : { 1, 3 })
     {
@@ -225,7 +228,7 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
             ASSERT_GT(pressure.heldCount(), 0u);
             sideBySide = std::make_unique<Processor>(resources.folder, 8);
         }
-        expectSameZones(oneByOne, *sideBySide);
+        expectSameZones(*oneByOne, *sideBySide);
     }
 }
 
@@ -236,9 +239,8 @@ TEST(ParallelLoading, DescriptorsTakenAtRandomMomentsLoseNothing)
 {
     if (test::underSanitizer)
         GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
-    test::TemporaryFolder resources;
-    writeFullInstrument(resources);
-    const Processor reference(resources.folder, 1);
+    const test::TemporaryFolder resources;
+    const auto reference = fullInstrumentLoadedOneByOne(resources);
 
     auto thief = std::make_unique<test::DescriptorThief>(27u);
     std::mt19937 random(5);
@@ -264,7 +266,7 @@ TEST(ParallelLoading, DescriptorsTakenAtRandomMomentsLoseNothing)
                    << " rounds so far; open now:\n"
                    << test::openDescriptors();
         }
-        expectSameZones(reference, loaded);
+        expectSameZones(*reference, loaded);
     }
     EXPECT_GT(thief->rounds(), repetitions) << "the thief hardly ever struck";
 }
