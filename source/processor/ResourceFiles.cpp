@@ -99,41 +99,38 @@ private:
             else if (static_cast<std::size_t>(wanted) >= buffer.size())
             {
                 // Large reads go straight to their destination.
-                if (!readInto(out + done, wanted, done))
+                const auto got = readFile(out + done, wanted);
+                if (got <= 0)
                     break;
+                position += got;
+                done += static_cast<int>(got);
             }
-            else if (!fillBuffer())
-                break;
+            else
+            {
+                const auto got = readFile(buffer.data(), static_cast<juce::int64>(buffer.size()));
+                if (got <= 0)
+                    break;
+                bufferStart = position;
+                bufferEnd = position + got;
+            }
         }
         return done;
     }
 
-    bool readInto(char* destination, int wanted, int& done)
+    // Up to `wanted` bytes from the position on, within the size. A file cut shorter since it was opened ends where a
+    // read finds no more bytes, so that readers that go on until the stream is exhausted stop there.
+    juce::int64 readFile(char* destination, juce::int64 wanted)
     {
-        const auto got = file->readAt(position, destination,
-                                      static_cast<std::size_t>(std::min<juce::int64>(wanted, size - position)));
-        if (got <= 0)
-            return false;
-        position += got;
-        done += static_cast<int>(got);
-        return true;
-    }
-
-    bool fillBuffer()
-    {
-        const auto got = file->readAt(
-            position, buffer.data(),
-            static_cast<std::size_t>(std::min<juce::int64>(static_cast<juce::int64>(buffer.size()), size - position)));
-        if (got <= 0)
-            return false;
-        bufferStart = position;
-        bufferEnd = position + got;
-        return true;
+        const auto asked = std::min(wanted, size - position);
+        const auto got = file->readAt(position, destination, static_cast<std::size_t>(asked));
+        if (got < asked)
+            size = position + std::max<juce::int64>(got, 0);
+        return got;
     }
 
     std::optional<platform::RegularFile> file;
     ResourceFiles& door;
-    const juce::int64 size;
+    juce::int64 size;
     std::vector<char> buffer;
     juce::int64 bufferStart = 0, bufferEnd = 0; // what the buffer holds
     juce::int64 position = 0;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -81,6 +82,31 @@ TEST(ResourceFiles, ReadsWhatTheFileHoldsWhereverItIsAsked)
     }
     stream.setPosition(-5);
     EXPECT_EQ(stream.getPosition(), 0);
+}
+
+// A file cut shorter in place while it is open ends where a read finds no more bytes: a reader that goes on until the
+// stream is exhausted, as JUCE's skipping of bytes does, stops there instead of spinning.
+TEST(ResourceFiles, AFileCutShorterWhileOpenEndsAtTheFirstEmptyRead)
+{
+    test::TemporaryFolder folder;
+    const auto content = patterned(200000);
+    const auto file = folder.file("bytes.bin");
+    ASSERT_TRUE(file.replaceWithData(content.data(), content.size()));
+    ResourceFiles files;
+    const auto opened = files.open(file);
+    ASSERT_NE(opened.stream, nullptr);
+    auto& stream = *opened.stream;
+    char first[8] = {};
+    ASSERT_EQ(stream.read(first, 8), 8); // the first part is buffered now
+
+    std::filesystem::resize_file(file.getFullPathName().toStdString(), 1000);
+    ASSERT_TRUE(stream.setPosition(100000));
+    char byte = 0;
+    EXPECT_EQ(stream.read(&byte, 1), 0);
+    ASSERT_TRUE(stream.isExhausted());
+    EXPECT_EQ(stream.getTotalLength(), 100000);
+    stream.skipNextBytes(4); // returns
+    EXPECT_EQ(stream.readInt(), 0);
 }
 
 #if defined(__linux__)
