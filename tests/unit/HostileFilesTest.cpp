@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/InstrumentFolder.h"
 #include "support/NamedPipes.h"
 #include "support/OggInRiff.h"
 #include "support/ParameterCounts.h"
@@ -22,17 +23,11 @@ namespace
 
 using test::TemporaryFolder;
 
-juce::File sampleFile(const TemporaryFolder& resources, int index)
-{
-    return resources.file("samples/" + juce::String(index).paddedLeft('0', 3) + ".wav");
-}
+using test::sampleFile;
 
 void writeInstrument(const TemporaryFolder& resources, int samples)
 {
-    juce::String json = "{\"samples\": [";
-    for (int i = 0; i < samples; ++i)
-        json << (i > 0 ? ", " : "") << "{\"name\": \"s" << i << "\"}";
-    resources.write("instrument.json", json + "]}");
+    resources.write("instrument.json", test::instrumentOf(samples));
 }
 
 void writeTone(const TemporaryFolder& resources, int index, int frames = 2400)

@@ -1,5 +1,6 @@
 #include "processor/Processor.h"
 #include "support/DescriptorPressure.h"
+#include "support/InstrumentFolder.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
 #include "support/ZoneFixtures.h"
@@ -26,10 +27,7 @@ using fixtures::constant;
 using fixtures::joined;
 using fixtures::sine;
 
-juce::File sampleFile(const test::TemporaryFolder& resources, int index)
-{
-    return resources.file("samples/" + juce::String(index).paddedLeft('0', 3) + ".wav");
-}
+using test::sampleFile;
 
 // A phrase of `seconds` with a pause and a sudden louder part, so the analysis finds silent, pitched and onset
 // frames.

@@ -34,17 +34,29 @@ std::vector<char> patterned(std::size_t count)
     return bytes;
 }
 
+// 200 000 bytes in a file, opened through a door.
+struct PatternedFile
+{
+    PatternedFile()
+    {
+        EXPECT_TRUE(file.replaceWithData(content.data(), content.size()));
+        opened = files.open(file);
+    }
+
+    test::TemporaryFolder folder;
+    const std::vector<char> content = patterned(200000);
+    const juce::File file = folder.file("bytes.bin");
+    ResourceFiles files;
+    ResourceFiles::Opened opened;
+};
+
 // Reads through the buffer, across its edges, around and beyond the end, in every size JUCE's readers ask for.
 TEST(ResourceFiles, ReadsWhatTheFileHoldsWhereverItIsAsked)
 {
-    test::TemporaryFolder folder;
-    const auto content = patterned(200000);
-    const auto file = folder.file("bytes.bin");
-    ASSERT_TRUE(file.replaceWithData(content.data(), content.size()));
-    ResourceFiles files;
-    const auto opened = files.open(file);
-    ASSERT_NE(opened.stream, nullptr);
-    auto& stream = *opened.stream;
+    PatternedFile held;
+    ASSERT_NE(held.opened.stream, nullptr);
+    auto& stream = *held.opened.stream;
+    const auto& content = held.content;
     EXPECT_EQ(stream.getTotalLength(), 200000);
 
     struct Read
@@ -88,18 +100,13 @@ TEST(ResourceFiles, ReadsWhatTheFileHoldsWhereverItIsAsked)
 // stream is exhausted, as JUCE's skipping of bytes does, stops there instead of spinning.
 TEST(ResourceFiles, AFileCutShorterWhileOpenEndsAtTheFirstEmptyRead)
 {
-    test::TemporaryFolder folder;
-    const auto content = patterned(200000);
-    const auto file = folder.file("bytes.bin");
-    ASSERT_TRUE(file.replaceWithData(content.data(), content.size()));
-    ResourceFiles files;
-    const auto opened = files.open(file);
-    ASSERT_NE(opened.stream, nullptr);
-    auto& stream = *opened.stream;
+    PatternedFile held;
+    ASSERT_NE(held.opened.stream, nullptr);
+    auto& stream = *held.opened.stream;
     char first[8] = {};
     ASSERT_EQ(stream.read(first, 8), 8); // the first part is buffered now
 
-    std::filesystem::resize_file(file.getFullPathName().toStdString(), 1000);
+    std::filesystem::resize_file(held.file.getFullPathName().toStdString(), 1000);
     ASSERT_TRUE(stream.setPosition(100000));
     char byte = 0;
     EXPECT_EQ(stream.read(&byte, 1), 0);

@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/InstrumentFolder.h"
 #include "support/ParameterCounts.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
@@ -15,18 +16,8 @@ namespace
 
 using test::TemporaryFolder;
 
-juce::String instrumentOf(int samples)
-{
-    juce::String json = "{\"samples\": [";
-    for (int i = 0; i < samples; ++i)
-        json << (i > 0 ? ", " : "") << "{\"name\": \"s" << i << "\"}";
-    return json + "]}";
-}
-
-juce::File sampleFile(const TemporaryFolder& resources, int index)
-{
-    return resources.file("samples/" + juce::String(index).paddedLeft('0', 3) + ".wav");
-}
+using test::instrumentOf;
+using test::sampleFile;
 
 std::vector<float> ramp(int frames, float scale = 1.0f / 65536.0f)
 {
