@@ -4,6 +4,8 @@
 #include "ParameterIds.h"
 #include "processor/Processor.h"
 
+#include <cmath>
+
 namespace vorlan
 {
 
@@ -99,7 +101,12 @@ void Editor::addKnobs()
         // A time in seconds is shown and typed in milliseconds, every other value in percent.
         const bool timeLike = spec.unit == GlobalUnit::seconds;
         knob.textFromValueFunction = [timeLike](double value) { return knobTextFromValue(timeLike, value); };
-        knob.valueFromTextFunction = [timeLike](const juce::String& text) { return knobValueFromText(timeLike, text); };
+        // A text that reads as not-a-number leaves the knob where it is, and the box shows its value again.
+        knob.valueFromTextFunction = [timeLike, &knob](const juce::String& text)
+        {
+            const double value = knobValueFromText(timeLike, text);
+            return std::isnan(value) ? knob.getValue() : value;
+        };
         knob.updateText();
     }
 }

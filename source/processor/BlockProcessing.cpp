@@ -35,17 +35,21 @@ void Processor::releaseResources()
     keyboardState.reset();
 }
 
+SampleSettings Processor::readSampleSettings(int sample) const
+{
+    const auto& values = sampleValues[static_cast<std::size_t>(sample)];
+    SampleSettings settings;
+    settings.gainDb = sampleGainRange.clipValue(finiteOrZero(values.gain->load()));
+    settings.pitchSemitones = samplePitchRange.clipValue(finiteOrZero(values.pitch->load()));
+    const float note = finiteOrZero(values.note->load());
+    settings.note = static_cast<std::int32_t>(note > 127.0f ? 127.0f : std::max(note, 0.0f));
+    return settings;
+}
+
 void Processor::readBlockSettings()
 {
     for (int s = 0; s < engine.sampleCount; ++s)
-    {
-        const auto& values = sampleValues[static_cast<std::size_t>(s)];
-        auto& settings = engine.settings[static_cast<std::size_t>(s)];
-        settings.gainDb = sampleGainRange.clipValue(finiteOrZero(values.gain->load()));
-        settings.pitchSemitones = samplePitchRange.clipValue(finiteOrZero(values.pitch->load()));
-        const float note = finiteOrZero(values.note->load());
-        settings.note = static_cast<std::int32_t>(note > 127.0f ? 127.0f : std::max(note, 0.0f));
-    }
+        engine.settings[static_cast<std::size_t>(s)] = readSampleSettings(s);
 
     GlobalValues globals;
     for (std::size_t k = 0; k < globalParameterCount; ++k)

@@ -1,5 +1,6 @@
 #include "ParameterIds.h"
 #include "processor/InstrumentKeys.h"
+#include "processor/NumberParameters.h"
 #include "processor/Processor.h"
 
 #include <algorithm>
@@ -39,17 +40,16 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
         const auto prefix = juce::String(i) + "_";
         choices.add(entry["name"].toString());
 
-        layout.add(std::make_unique<juce::AudioParameterFloat>(
+        layout.add(std::make_unique<FloatParameter>(
             juce::ParameterID{ sampleParameterId(i, SampleParameter::gain), 1 }, prefix + "dB",
             juce::NormalisableRange<float>(sampleGainRange.getStart(), sampleGainRange.getEnd(), 0.1f, 1.0f),
             static_cast<float>(entry.getProperty("gain", 0.0f))));
-        layout.add(std::make_unique<juce::AudioParameterFloat>(
+        layout.add(std::make_unique<FloatParameter>(
             juce::ParameterID{ sampleParameterId(i, SampleParameter::pitch), 1 }, prefix + "st",
             juce::NormalisableRange<float>(samplePitchRange.getStart(), samplePitchRange.getEnd(), 0.01f, 1.0f),
             static_cast<float>(entry.getProperty("pitch", 0.0f))));
-        layout.add(std::make_unique<juce::AudioParameterInt>(
-            juce::ParameterID{ sampleParameterId(i, SampleParameter::note), 1 }, prefix + "MIDI", 0, 127,
-            noteDefault(entry, 36 + i)));
+        layout.add(std::make_unique<IntParameter>(juce::ParameterID{ sampleParameterId(i, SampleParameter::note), 1 },
+                                                  prefix + "MIDI", 0, 127, noteDefault(entry, 36 + i)));
     }
 
     if (samples.size() == 0)
@@ -64,7 +64,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout Processor::createParameterLa
                                                             defaultChoice));
 
     for (const auto& spec : globalParameterSpecs)
-        layout.add(std::make_unique<juce::AudioParameterFloat>(
+        layout.add(std::make_unique<FloatParameter>(
             juce::ParameterID{ spec.id, 3 }, spec.name,
             juce::NormalisableRange<float>(spec.minimum, spec.maximum, 0.0f, 1.0f), spec.defaultValue));
 

@@ -94,6 +94,9 @@ private:
     // Every file of one instance's loading is read through `files`, which bounds its waits for descriptors.
     Processor(const juce::File& resources, int loadingThreads, ResourceFiles&& files);
     void loadSamples(ResourceFiles& files, int loadingThreads);
+    // A declared sample's gain, pitch and note as the voices use them: within their ranges, a value that is not
+    // finite read as 0.
+    SampleSettings readSampleSettings(int sample) const;
     // Per block: the per-sample settings, the globals into the chain, the time snapshots.
     void readBlockSettings();
     void handleMidiEvent(const juce::MidiMessageMetadata& event, int selected);

@@ -1,5 +1,7 @@
 #include "HostFixture.h"
 
+#include <cmath>
+
 namespace vorlan::host::testing
 {
 namespace
@@ -107,6 +109,69 @@ TEST(HostedParameters, PerSampleParametersComeFirstInLayoutOrder)
                                   { "2_note", "2_MIDI", "0", "127", "60" },
                                   { "sample", "Sample", "Key map", "Oo", "Ah (2)" },
                               }));
+}
+
+// A host converts a typed value with the plug-in and sets what comes back. A text that reads as not-a-number leaves
+// the parameter as it was; every other text gives a value within the range, as before.
+TEST(HostedParameters, TypedTextsGiveAValueAndNotANumberLeavesIt)
+{
+    auto plugin = loadBuiltBundle();
+    ASSERT_NE(plugin, nullptr);
+    struct Text
+    {
+        const char* text;
+        bool keeps;
+    };
+    const Text texts[] = { { "nan", true },    { "-nan", true }, { "NaN", true },  { "nan ms", true }, { "inf", false },
+                           { "1e999", false }, { "", false },    { "abc", false }, { "12,5", false } };
+    // A value away from each parameter's ends, on one of its steps, so that one kept is told from one limited to its
+    // range. Floats read infinity as beyond their top; integers read only digits; the selector reads its entries'
+    // names, of which none is one of these texts.
+    enum class Reads
+    {
+        numbers,
+        integers,
+        names
+    };
+    struct Parameter
+    {
+        const char* name;
+        float start;
+        Reads reads;
+    };
+    const Parameter parameters[] = { { "Release", 0.3f, Reads::numbers },
+                                     { "0_dB", 0.4f, Reads::numbers },
+                                     { "0_st", 0.6f, Reads::numbers },
+                                     { "0_MIDI", 64.0f / 127.0f, Reads::integers },
+                                     { "Sample", 0.5f, Reads::names } };
+    for (const auto& parameter : parameters)
+        for (const auto& t : texts)
+        {
+            SCOPED_TRACE(juce::String(parameter.name) + " '" + t.text + "'");
+            auto* p = plugin->findParameter(parameter.name);
+            ASSERT_NE(p, nullptr);
+            p->setValueNotifyingHost(parameter.start);
+            plugin->render({}, 512);
+            const float before = p->getValue();
+            const auto beforeText = p->getCurrentValueAsText();
+            p->setValueNotifyingHost(p->getValueForText(t.text));
+            plugin->render({}, 512);
+            const float after = p->getValue();
+            ASSERT_TRUE(std::isfinite(after)) << after;
+            EXPECT_GE(after, 0.0f);
+            EXPECT_LE(after, 1.0f);
+            const juce::String text(t.text);
+            if (t.keeps && parameter.reads != Reads::names)
+            {
+                // The value in its own units is kept; its normalised form may come back a rounding away.
+                EXPECT_EQ(p->getCurrentValueAsText(), beforeText);
+                EXPECT_NEAR(after, before, 1.0e-6f);
+            }
+            else if (parameter.reads == Reads::numbers && (text == "inf" || text == "1e999"))
+            {
+                EXPECT_EQ(after, 1.0f);
+            }
+        }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vorlan::host::testing
 {
@@ -116,6 +117,27 @@ TEST(HostedPlaying, TailInSamplesFollowsReleaseAndEcho)
     const double tap = 1.13 * static_cast<double>(0.233f) + (0.317 - 1.13 * 0.233);
     EXPECT_EQ(juce::roundToInt(instance.getTailLengthSeconds() * 48000.0),
               juce::roundToIntAccurate((0.005 + 11 * tap) * 48000.0));
+}
+
+// A host may set a value that is not a number; the tail it is told stays the one of the value's default, so that a
+// host stopping after the tail does not cut the echo and the reverb.
+TEST(HostedPlaying, TailStaysTrueWhenAValueIsNotANumber)
+{
+    auto plugin = loadBuiltBundle(48000.0, 512);
+    ASSERT_NE(plugin, nullptr);
+    selectFirstSample(*plugin);
+    plugin->findParameter("Echo")->setValueNotifyingHost(0.5f);
+    plugin->findParameter("Space")->setValueNotifyingHost(0.4f);
+    plugin->render({}, 512);
+    auto& instance = plugin->instance();
+    const double atDefaults = instance.getTailLengthSeconds();
+    ASSERT_GT(atDefaults, 3.5);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const char* name : { "Release", "0_MIDI" })
+        plugin->findParameter(name)->setValueNotifyingHost(nan);
+    plugin->render({}, 512);
+    EXPECT_EQ(instance.getTailLengthSeconds(), atDefaults);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,62 @@ TEST(EditorCallbacksTest, KnobsShowAndParseTheirOwnFormats)
     // Text without a number reads 0, which the knob's range limits to its minimum.
     type(time, "abc");
     EXPECT_NEAR(values[timeIndex]->load(), 0.02f, 1.0e-6f);
+}
+
+// A slider's value box, into which the user types.
+juce::Label& valueBox(juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*>(child))
+            return *box;
+    throw std::logic_error("a slider without a value box");
+}
+
+// A text that reads as not-a-number leaves the control and its parameter as they were, and the box shows the value
+// again; every other text still gives a value within the range.
+TEST(EditorCallbacksTest, TypedTextsGiveAValueAndNotANumberLeavesIt)
+{
+    EditorHarness harness;
+    harness.resources.write("instrument.json", test::instrumentWithSampleCount(1));
+    auto& e = harness.open();
+
+    struct Control
+    {
+        juce::Slider& slider;
+        double start;
+    };
+    const Control controls[] = { { e.knobs[releaseIndex], 0.3 },
+                                 { e.knobs[echoIndex], 0.4 },
+                                 { *e.sampleSliders[0], -10.0 },
+                                 { *e.sampleSliders[1], 5.0 },
+                                 { *e.sampleSliders[2], 50.0 } };
+    const std::pair<const char*, bool> texts[] = { { "nan", true },    { "-nan", true }, { "NaN", true },
+                                                   { "nan ms", true }, { "inf", false }, { "1e999", false },
+                                                   { "", false },      { "abc", false }, { "12,5", false } };
+    for (const auto& c : controls)
+        for (const auto& [text, keeps] : texts)
+        {
+            SCOPED_TRACE(c.slider.getComponentID() + " '" + text + "'");
+            auto* parameter = harness.processor->parameters.getParameter(c.slider.getComponentID());
+            ASSERT_NE(parameter, nullptr);
+            c.slider.setValue(c.start, juce::sendNotificationSync);
+            auto& box = valueBox(c.slider);
+            const auto shown = box.getText();
+            const float stored = parameter->getValue();
+
+            box.setText(text, juce::sendNotificationSync);
+            ASSERT_TRUE(std::isfinite(c.slider.getValue()));
+            ASSERT_TRUE(std::isfinite(parameter->getValue()));
+            EXPECT_GE(c.slider.getValue(), c.slider.getMinimum());
+            EXPECT_LE(c.slider.getValue(), c.slider.getMaximum());
+            if (keeps)
+            {
+                // The parameter holds a float: the slider may come back a rounding away from the double set here.
+                EXPECT_NEAR(c.slider.getValue(), c.start, 1.0e-6 * (c.slider.getMaximum() - c.slider.getMinimum()));
+                EXPECT_EQ(parameter->getValue(), stored);
+                EXPECT_EQ(box.getText(), shown);
+            }
+        }
 }
 
 TEST(EditorCallbacksTest, EveryKnobShowsItsDefaultInItsOwnFormat)

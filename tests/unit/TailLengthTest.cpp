@@ -1,9 +1,11 @@
+#include "GlobalParameters.h"
 #include "processor/Processor.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vorlan
 {
@@ -104,6 +106,34 @@ TEST_F(TailFixture, EffectsAddTheReverbAndTheEchoRepeats)
             << c.space << " " << c.echo << " " << c.feedback << " " << c.time;
     }
     EXPECT_NEAR(11 * tap, 3.487, 0.001);
+}
+
+// A value that is not a number counts as the voices and the effects read it: the release as its default, a note or
+// a pitch as 0. The tail stays a finite duration, which the wrapper would otherwise report as no tail at all.
+TEST_F(TailFixture, AValueThatIsNotANumberCountsAsTheVoicesReadIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    load(R"({"samples": [{"note": 48}, {"note": 60}], "playback": "keyboard", "selectedSample": 0})",
+         { { 2.0, 48000 }, { 1.0, 48000 } });
+    set("echo", 0.5f);
+    set("space", 0.2f);
+    const double atDefault = processor->getTailLengthSeconds();
+    processor->globalValues[releaseIndex]->store(nan);
+    EXPECT_EQ(processor->getTailLengthSeconds(), atDefault);
+
+    // Key map: sample 1 at note 0 is the lowest sample, so sample 0 now reaches down only to halfway.
+    set("sample", 0.0f);
+    set("1_note", 0.0f);
+    const double noteZero = processor->getTailLengthSeconds();
+    set("1_note", 60.0f);
+    ASSERT_NE(processor->getTailLengthSeconds(), noteZero);
+    processor->sampleValues[1].note->store(nan);
+    EXPECT_EQ(processor->getTailLengthSeconds(), noteZero);
+
+    processor->sampleValues[1].note->store(60.0f);
+    const double pitchZero = processor->getTailLengthSeconds();
+    processor->sampleValues[0].pitch->store(nan);
+    EXPECT_EQ(processor->getTailLengthSeconds(), pitchZero);
 }
 
 } // namespace
