@@ -65,7 +65,7 @@ for seeds in "$repo"/tests/fuzz/corpus/*/; do
   mkdir -p "$work/corpus" "$work/findings"
   dictionary="$repo/tests/fuzz/dictionaries/$name.dict"
   [ -f "$dictionary" ] || dictionary="$repo/tests/fuzz/dictionaries/json.dict"
-  case "$name" in state | instrument | languages) dictionary_option=("-dict=$dictionary") ;; *) dictionary_option=() ;; esac
+  case "$name" in state | instrument | languages | wav) dictionary_option=("-dict=$dictionary") ;; *) dictionary_option=() ;; esac
   if ! DISPLAY= ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$repo/tests/fuzz/leak-suppressions.txt" \
     "$asan/tests/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -seed="$fuzz_seed" -timeout=60 -rss_limit_mb=4096 \

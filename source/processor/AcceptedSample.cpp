@@ -2,6 +2,7 @@
 
 #include "processor/ResourceFiles.h"
 #include "processor/SampleLimits.h"
+#include "processor/WavSoundView.h"
 
 #include <cmath>
 #include <memory>
@@ -33,9 +34,12 @@ AcceptedSample::Opened AcceptedSample::open(ResourceFiles& files, const juce::Fi
     auto opened = files.open(file);
     if (opened.stream == nullptr)
         return { nullptr, opened.outOfDescriptors };
+    auto sound = WavSoundView::of(std::move(opened.stream));
+    if (sound == nullptr)
+        return {};
     // The WAV format alone: a format manager would offer bytes that are not WAV to its other readers.
     juce::WavAudioFormat wav;
-    return { std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(opened.stream.release(), true)) };
+    return { std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(sound.release(), true)) };
 }
 
 bool AcceptedSample::hasUsableFormat(const juce::AudioFormatReader& reader)

@@ -29,13 +29,14 @@ struct AcceptedSample
         std::unique_ptr<juce::AudioFormatReader> reader; // null for a file that cannot be read as WAV
         bool outOfDescriptors = false;
     };
-    // A sample file through the resource door, given to JUCE's WAV reader alone.
+    // A sample file through the resource door, given to JUCE's WAV reader alone as its format and data chunks
+    // (WavSoundView): no metadata chunk reaches the reader.
     static Opened open(ResourceFiles& files, const juce::File& file);
 
     // What a sample file's header must say, when it is taken and again when it is reopened: read by JUCE's own WAV
-    // decoding (a RIFF file it hands to its Ogg Vorbis reader is not), in a depth that decoding knows, with one or
-    // two channels at a rate within the limits. JUCE's reader can spin for ever on a file of thousands of channels,
-    // and gives silence for a depth it does not know.
+    // decoding (an Ogg Vorbis format, which JUCE would hand to its Ogg reader, is refused before it reads a byte), in
+    // a depth that decoding knows, with one or two channels at a rate within the limits. JUCE's reader can spin for
+    // ever on a file of thousands of channels, and gives silence for a depth it does not know.
     static bool hasUsableFormat(const juce::AudioFormatReader& reader);
 
     // Decodes into the zone's zeroed channels and analyses it; what the reader does not deliver stays zero. A

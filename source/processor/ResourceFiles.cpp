@@ -54,9 +54,13 @@ public:
     {
         return position;
     }
+    // A negative position is refused and leaves the position as it was, as a file's stream does: a reader that
+    // walks on from wherever it is sent would otherwise start again from the file's start.
     bool setPosition(juce::int64 newPosition) override
     {
-        position = std::max<juce::int64>(0, newPosition);
+        if (newPosition < 0)
+            return false;
+        position = newPosition;
         return true;
     }
     int read(void* destination, int maxBytes) override

@@ -158,6 +158,64 @@ write("wav", "list-and-smpl-chunks", wav(48000, 1, 16, 40, extra_chunks=(
     + b"smpl" + struct.pack("<I", 60) + struct.pack("<9I", 0, 0, 20833, 60, 0, 0, 0, 1, 0)
     + struct.pack("<6I", 0, 0, 5, 30, 0, 0))))
 
+# Chunks written one by one, for layouts and metadata that wav() does not write.
+def chunk(cid, body, claimed=None, padded=True):
+    out = cid + struct.pack("<I", len(body) if claimed is None else claimed) + body
+    return out + (b"\0" if padded and len(body) % 2 else b"")
+
+
+def riff(chunks):
+    body = b"WAVE" + b"".join(chunks)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def rf64(chunks, data_bytes, frames, size_field=0xFFFFFFFF, riff_bytes=None):
+    body = b"".join(chunks)
+    ds64 = struct.pack("<qqqI", 4 + 36 + len(body) if riff_bytes is None else riff_bytes, data_bytes, frames, 0)
+    return b"RF64" + struct.pack("<I", size_field) + b"WAVE" + chunk(b"ds64", ds64) + body
+
+
+def pcm16(frames, channels=1):
+    return b"".join(struct.pack("<h", int(16000 * math.sin(0.05 * k + ch)))
+                    for k in range(frames) for ch in range(channels))
+
+
+fmt_mono16 = chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 48000, 96000, 2, 16))
+# WAVE_FORMAT_EXTENSIBLE integer PCM, as JUCE's writer writes an RF64 file's format.
+fmt_ext_stereo16 = chunk(b"fmt ", struct.pack("<HHIIHHHHI", 0xFFFE, 2, 44100, 176400, 4, 16, 22, 16, 3)
+                         + struct.pack("<IHH", 1, 0, 0x10) + bytes([0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71]))
+stereo = pcm16(60, 2)
+write("wav", "rf64-data-size-in-ds64", rf64([fmt_ext_stereo16, chunk(b"data", stereo, claimed=0xFFFFFFFF)],
+                                             len(stereo), 60))
+write("wav", "rf64-data-chunk-size-0", rf64([fmt_mono16, chunk(b"data", pcm16(80), claimed=0)], 160, 80))
+# Its ds64 data size wraps the walk's position negative after the data chunk; the small RF64 size field has a walk
+# sent back to the start find the chunks again.
+write("wav", "regression-rf64-data-size-wraps-the-walk",
+      rf64([fmt_mono16, chunk(b"data", pcm16(32), claimed=0)], 0x7FFFFFFFFFFFFFF0, 0x3FFFFFFFFFFFFFF8,
+           size_field=4, riff_bytes=1 << 20))
+
+cue_texts = (b"adtl" + chunk(b"labl", struct.pack("<I", 1) + b"attack\0")
+             + chunk(b"note", struct.pack("<I", 2) + b"held\0")
+             + chunk(b"ltxt", struct.pack("<IIIHHHH", 1, 40, 0x206E6772, 0, 0, 0, 0) + b"tail\0"))
+write("wav", "list-adtl-cue-texts", riff([fmt_mono16, chunk(b"LIST", cue_texts), chunk(b"data", pcm16(40))]))
+# Cue texts claiming fewer bytes than their identifier, which made JUCE's reader read the rest of the file for each.
+write("wav", "adtl-labl-claims-0",
+      riff([fmt_mono16, chunk(b"LIST", b"adtl" + (b"labl" + struct.pack("<I", 0)) * 64), chunk(b"data", pcm16(40))]))
+write("wav", "adtl-note-claims-ffffffff",
+      riff([fmt_mono16, chunk(b"LIST", b"adtl" + (b"note" + struct.pack("<I", 0xFFFFFFFF)) * 64),
+            chunk(b"data", pcm16(40))]))
+
+ixml = b'<?xml version="1.0"?><BWFXML><IXML_VERSION>1.5</IXML_VERSION><NOTE>hum</NOTE></BWFXML>'
+axml = b'<?xml version="1.0"?><core><title>A low hum</title></core>'
+write("wav", "ixml-and-axml", riff([fmt_mono16, chunk(b"iXML", ixml), chunk(b"data", pcm16(40)),
+                                    chunk(b"axml", axml)]))
+# An entity that refers to itself: JUCE's XML parser recursed until the stack ended.
+self_referring = b'<?xml version="1.0"?><!DOCTYPE BWFXML [<!ENTITY loop "&loop;">]><BWFXML>&loop;</BWFXML>'
+write("wav", "regression-ixml-self-referring-entity",
+      riff([fmt_mono16, chunk(b"iXML", self_referring), chunk(b"data", pcm16(40))]))
+write("wav", "regression-axml-self-referring-entity",
+      riff([fmt_mono16, chunk(b"data", pcm16(40)), chunk(b"axml", self_referring)]))
+
 # --- the three language files, joined by NUL bytes ----------------------------------------------
 
 resources = repo / "resources"

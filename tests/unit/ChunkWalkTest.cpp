@@ -1,13 +1,12 @@
 #include "processor/Processor.h"
 #include "support/ChunkedWav.h"
+#include "support/ProcessIo.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
-#include <string>
 
 namespace vorlan
 {
@@ -17,13 +16,7 @@ namespace
 // The read system calls of the whole process so far (every thread), where Linux tells them.
 std::optional<std::int64_t> readCallsSoFar()
 {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::int64_t value = 0;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return std::nullopt;
+    return test::processIoSoFar("syscr:");
 }
 
 class ChunkWalk : public ::testing::TestWithParam<int>

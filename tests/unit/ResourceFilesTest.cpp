@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -92,8 +93,36 @@ TEST(ResourceFiles, ReadsWhatTheFileHoldsWhereverItIsAsked)
             at + 4 <= 200000 ? static_cast<int>(juce::ByteOrder::littleEndianInt(content.data() + at)) : 0;
         EXPECT_EQ(stream.readInt(), expected) << at;
     }
-    stream.setPosition(-5);
-    EXPECT_EQ(stream.getPosition(), 0);
+    EXPECT_FALSE(stream.setPosition(-5));
+    EXPECT_EQ(stream.getPosition(), 200000);
+}
+
+// A negative position is refused and leaves the stream where it was, as a file's stream does: JUCE's WAV reader seeks
+// to where its chunk walk goes next, which a hostile size wraps negative, and would start again from 0 for ever.
+TEST(ResourceFiles, ANegativePositionIsRefusedAndMovesNothing)
+{
+    PatternedFile held;
+    ASSERT_NE(held.opened.stream, nullptr);
+    auto& stream = *held.opened.stream;
+    // At the start, inside the buffer, past it, at the end and beyond.
+    for (const juce::int64 at :
+         { juce::int64{ 0 }, juce::int64{ 12 }, juce::int64{ 70000 }, juce::int64{ 200000 }, juce::int64{ 250000 } })
+    {
+        for (const juce::int64 negative :
+             { juce::int64{ -1 }, juce::int64{ -70000 }, std::numeric_limits<juce::int64>::min() })
+        {
+            SCOPED_TRACE(testing::Message() << negative << " from " << at);
+            ASSERT_TRUE(stream.setPosition(at));
+            EXPECT_FALSE(stream.setPosition(negative));
+            EXPECT_EQ(stream.getPosition(), at);
+            char got[4] = {};
+            const int expected = static_cast<int>(std::clamp<juce::int64>(200000 - at, 0, 4));
+            ASSERT_EQ(stream.read(got, 4), expected);
+            EXPECT_EQ(std::memcmp(got, held.content.data() + std::min<juce::int64>(at, 200000),
+                                  static_cast<std::size_t>(expected)),
+                      0);
+        }
+    }
 }
 
 // A file cut shorter in place while it is open ends where a read finds no more bytes: a reader that goes on until the
