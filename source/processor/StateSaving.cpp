@@ -1,6 +1,7 @@
 #include "ParameterIds.h"
 #include "SavedState.h"
 #include "processor/Processor.h"
+#include "processor/StateTextCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +68,12 @@ std::unique_ptr<juce::XmlElement> Processor::readStateXml(const void* data, int 
     if (juce::ByteOrder::littleEndianInt(bytes) != xmlMagic)
         return nullptr;
     const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
-    if (textLength <= 0 || !juce::CharPointer_UTF8::isValidString(bytes + 8, std::min(sizeInBytes - 8, textLength)))
+    if (textLength <= 0)
+        return nullptr;
+    // The same bytes JUCE's reading below takes as the text.
+    const auto readable = std::min(sizeInBytes - 8, textLength);
+    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, readable) ||
+        !StateTextCheck::accepts(bytes + 8, static_cast<std::size_t>(readable)))
         return nullptr;
     return getXmlFromBinary(data, sizeInBytes);
 }
