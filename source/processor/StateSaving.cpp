@@ -46,14 +46,27 @@ void keepFirstAttributes(juce::ValueTree tree)
         keepFirstAttributes(child);
 }
 
-// A value that reads as not-a-number would pass the parameters' own clamping unchanged; it counts
-// as no value, which gives its parameter the default. The store reads every child of the root
-// that has an id, whatever its tag.
+// The store reads a value's text as JUCE's number reader does, which stops where the number ends and gives 0
+// where none begins: "abc", "" and "0x10" would all read as 0. A value is a number only when that reader takes
+// the whole text (white space around it aside), and not NaN, which would pass the parameters' clamping unchanged.
+bool isNumber(const juce::var& value)
+{
+    if (!value.isString())
+        return !std::isnan(static_cast<double>(value));
+    const auto text = value.toString();
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto position = start;
+    const double number = juce::CharacterFunctions::readDoubleValue(position);
+    return position != start && position.findEndOfWhitespace().isEmpty() && !std::isnan(number);
+}
+
+// A value that is not a number counts as no value, which gives its parameter the default. The store reads
+// every child of the root that has an id, whatever its tag.
 void dropValuesThatAreNotNumbers(juce::ValueTree root)
 {
     for (auto child : root)
         if (child.hasProperty(idProperty) && child.hasProperty(valueProperty) &&
-            std::isnan(static_cast<double>(child.getProperty(valueProperty))))
+            !isNumber(child.getProperty(valueProperty)))
             child.removeProperty(valueProperty, nullptr);
 }
 } // namespace
