@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostedPlugin.h"
+#include "support/SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,23 @@ inline juce::MemoryBlock pluginBlockOf(const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(xml, block);
     return block;
+}
+
+// Every host parameter's value, in the host's order.
+inline std::vector<float> parameterValues(HostedPlugin& plugin)
+{
+    std::vector<float> values;
+    for (auto* parameter : plugin.instance().getParameters())
+        values.push_back(parameter->getValue());
+    return values;
+}
+
+// Restores a host state as a host restores a project on its UI thread, here a thread with a small stack, while
+// this thread, which owns the host's message manager, serves the messages the restore waits for.
+inline void loadStateOnSmallStack(HostedPlugin& plugin, const juce::MemoryBlock& hostState)
+{
+    test::runOnSmallStack([&] { plugin.loadState(hostState); }, test::smallStackBytes,
+                          [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); });
 }
 
 } // namespace vorlan::host::testing
