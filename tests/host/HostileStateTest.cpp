@@ -101,6 +101,25 @@ juce::MemoryBlock bypassTree(bool bypass, int levels = 1, int arrayLevels = 0)
     return out.getMemoryBlock();
 }
 
+// A bypass tree whose root claims `children` children, and whose second property is an array claiming `elements`
+// elements, none of which follow: JUCE's reader reserves room for the children and adds elements until the count.
+juce::MemoryBlock bypassTreeClaiming(int children, int elements)
+{
+    juce::MemoryOutputStream out;
+    out.writeString("JUCEPrivateData");
+    out.writeCompressedInt(2);
+    out.writeString("Bypass");
+    juce::var(false).writeToStream(out);
+    out.writeString("a");
+    juce::MemoryOutputStream count;
+    count.writeCompressedInt(elements);
+    out.writeCompressedInt(1 + static_cast<int>(count.getDataSize()));
+    out.writeByte(7); // JUCE's marker of an array
+    out << count;
+    out.writeCompressedInt(children);
+    return out.getMemoryBlock();
+}
+
 // The same tree built and written by JUCE, for shallow trees only.
 juce::MemoryBlock bypassTreeAsJuceWritesIt(bool bypass, int levels, int arrayLevels)
 {
@@ -275,6 +294,12 @@ const HostileState hostileStates[] = {
       Outcome::plainBlockAlone },
     { "BypassTreeWithArraysNested50000Levels",
       [](const Scene& scene) { return withTrailer(scene.plainBlock, bypassTree(false, 1, 50000)); },
+      Outcome::plainBlockAlone },
+    { "BypassTreeClaimingChildrenItLacks",
+      [](const Scene& scene) { return withTrailer(scene.plainBlock, bypassTreeClaiming(0x7fffffff, 0)); },
+      Outcome::plainBlockAlone },
+    { "BypassTreeClaimingArrayElementsItLacks",
+      [](const Scene& scene) { return withTrailer(scene.plainBlock, bypassTreeClaiming(0, 0x7fffffff)); },
       Outcome::plainBlockAlone },
     { "SelfReferringEntity", text([] { return std::string(R"(<!DOCTYPE a [<!ENTITY a "X&a;">]><a b="&a;"/>)"); }),
       Outcome::unchanged },
