@@ -93,13 +93,19 @@ inline std::unique_ptr<juce::XmlElement> pluginXml(const juce::MemoryBlock& chun
     return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
 }
 
+// The plug-in's own block at the start of a component chunk, without the wrapper's block after it.
+inline juce::MemoryBlock pluginBlockIn(const juce::MemoryBlock& chunk)
+{
+    const auto* bytes = static_cast<const char*>(chunk.getData());
+    return juce::MemoryBlock(bytes, static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4)) + 9);
+}
+
 // A component chunk whose plug-in block is replaced by these bytes, keeping the wrapper's block.
 inline juce::MemoryBlock chunkWithPluginBlock(const juce::MemoryBlock& chunk, const juce::MemoryBlock& pluginBlock)
 {
-    const auto* bytes = static_cast<const char*>(chunk.getData());
-    const auto ownSize = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4)) + 9;
+    const auto ownSize = pluginBlockIn(chunk).getSize();
     juce::MemoryBlock result(pluginBlock);
-    result.append(bytes + ownSize, chunk.getSize() - ownSize);
+    result.append(static_cast<const char*>(chunk.getData()) + ownSize, chunk.getSize() - ownSize);
     return result;
 }
 

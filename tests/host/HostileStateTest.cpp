@@ -200,10 +200,7 @@ TEST(HostedState, TrailersWithinTheirLimitsRestoreTheBypass)
         SCOPED_TRACE(c.what);
         setParameters(*plugin, { { "Bypass", c.bypass ? 0.0f : 1.0f } });
         const auto hostState = plugin->saveState();
-        const auto chunk = componentChunk(hostState);
-        const auto ownSize =
-            static_cast<size_t>(juce::ByteOrder::littleEndianInt(static_cast<const char*>(chunk.getData()) + 4)) + 9;
-        const juce::MemoryBlock block(chunk.getData(), ownSize);
+        const auto block = pluginBlockIn(componentChunk(hostState));
         loadStateOnSmallStack(
             *plugin, withComponentChunk(hostState, withTrailer(block, bypassTree(c.bypass, c.levels, c.arrayLevels))));
         const bool bypassed = plugin->findParameter("Bypass")->getValue() > 0.5f;
@@ -346,10 +343,7 @@ protected:
         scene.own = parameterValues(*plugin);
         scene.ownChunk = componentChunk(scene.ownHostState);
         scene.plainChunk = componentChunk(scene.plainHostState);
-        const auto plainSize = static_cast<size_t>(juce::ByteOrder::littleEndianInt(
-                                   static_cast<const char*>(scene.plainChunk.getData()) + 4)) +
-                               9;
-        scene.plainBlock = juce::MemoryBlock(scene.plainChunk.getData(), plainSize);
+        scene.plainBlock = pluginBlockIn(scene.plainChunk);
         ASSERT_NE(scene.own, scene.plain);
     }
 
