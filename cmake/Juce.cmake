@@ -48,3 +48,6 @@ foreach(_module IN LISTS VORLAN_JUCE_BASE_MODULES)
   endif()
   set_property(TARGET ${_module} PROPERTY INTERFACE_SOURCES "")
 endforeach()
+
+# The VST3 wrapper compiles a patched copy of its one source file (cmake/JuceWrapperPatch.cmake).
+include("${CMAKE_CURRENT_LIST_DIR}/JuceWrapperPatch.cmake")

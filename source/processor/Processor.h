@@ -56,7 +56,8 @@ public:
 
     // The XML of a state block as JUCE's binary format holds it, or null when the block holds none.
     // Text that is not valid UTF-8 counts as none: JUCE's XML parser needs valid text, and can read
-    // outside the block on some that is not.
+    // outside the block on some that is not. So does text StateTextCheck refuses (a DOCTYPE, nesting
+    // deeper than a state's), on which the parser can recurse until the stack ends.
     static std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes);
 
     static juce::File findResourcesFolder();

@@ -1,6 +1,7 @@
 #include "ParameterIds.h"
 #include "SavedState.h"
 #include "processor/Processor.h"
+#include "processor/StateTextCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,14 +46,27 @@ void keepFirstAttributes(juce::ValueTree tree)
         keepFirstAttributes(child);
 }
 
-// A value that reads as not-a-number would pass the parameters' own clamping unchanged; it counts
-// as no value, which gives its parameter the default. The store reads every child of the root
-// that has an id, whatever its tag.
+// The store reads a value's text as JUCE's number reader does, which stops where the number ends and gives 0
+// where none begins: "abc", "" and "0x10" would all read as 0. A value is a number only when that reader takes
+// the whole text (white space around it aside), and not NaN, which would pass the parameters' clamping unchanged.
+bool isNumber(const juce::var& value)
+{
+    if (!value.isString())
+        return !std::isnan(static_cast<double>(value));
+    const auto text = value.toString();
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto position = start;
+    const double number = juce::CharacterFunctions::readDoubleValue(position);
+    return position != start && position.findEndOfWhitespace().isEmpty() && !std::isnan(number);
+}
+
+// A value that is not a number counts as no value, which gives its parameter the default. The store reads
+// every child of the root that has an id, whatever its tag.
 void dropValuesThatAreNotNumbers(juce::ValueTree root)
 {
     for (auto child : root)
         if (child.hasProperty(idProperty) && child.hasProperty(valueProperty) &&
-            std::isnan(static_cast<double>(child.getProperty(valueProperty))))
+            !isNumber(child.getProperty(valueProperty)))
             child.removeProperty(valueProperty, nullptr);
 }
 } // namespace
@@ -67,7 +81,12 @@ std::unique_ptr<juce::XmlElement> Processor::readStateXml(const void* data, int 
     if (juce::ByteOrder::littleEndianInt(bytes) != xmlMagic)
         return nullptr;
     const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(bytes + 4));
-    if (textLength <= 0 || !juce::CharPointer_UTF8::isValidString(bytes + 8, std::min(sizeInBytes - 8, textLength)))
+    if (textLength <= 0)
+        return nullptr;
+    // The same bytes JUCE's reading below takes as the text.
+    const auto readable = std::min(sizeInBytes - 8, textLength);
+    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, readable) ||
+        !StateTextCheck::accepts(bytes + 8, static_cast<std::size_t>(readable)))
         return nullptr;
     return getXmlFromBinary(data, sizeInBytes);
 }

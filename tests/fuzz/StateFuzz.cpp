@@ -1,9 +1,12 @@
 // Bytes handed to Processor::setStateInformation, as a host restores a project.
 // A rejected block changes nothing; an accepted one leaves every parameter inside its range,
 // the language as the block gives it, and a state that saves and restores to itself.
+// Each input runs on a thread with the small stack of a host's UI thread, where a reader that
+// recurses once a level of the input runs out of stack long before it would on the main thread.
 #include "FuzzResources.h"
 #include "FuzzSupport.h"
 #include "SavedState.h"
+#include "support/SmallStack.h"
 
 namespace vorlan::fuzz
 {
@@ -38,24 +41,9 @@ juce::MemoryBlock saved(Processor& processor)
     processor.getStateInformation(block);
     return block;
 }
-} // namespace
-} // namespace vorlan::fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void restoreAndCheck(const std::uint8_t* data, std::size_t size)
 {
-    using namespace vorlan::fuzz;
-    initialiseJuce();
-    fixture = new StateFixture(); // lives for the whole run
-    fixture->processor.getStateInformation(fixture->baseline);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    using namespace vorlan;
-    using namespace vorlan::fuzz;
-    if (size > maxInputBytes)
-        return 0;
     auto& processor = fixture->processor;
     auto& state = processor.parameters.state;
     const juce::Identifier language(languageProperty);
@@ -95,5 +83,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double tail = processor.getTailLengthSeconds();
     require(std::isfinite(tail) && tail >= 0.0, "the tail length is not a finite duration");
     processor.releaseResources();
+}
+} // namespace
+} // namespace vorlan::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    using namespace vorlan::fuzz;
+    initialiseJuce();
+    fixture = new StateFixture(); // lives for the whole run
+    fixture->processor.getStateInformation(fixture->baseline);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using namespace vorlan::fuzz;
+    if (size > maxInputBytes)
+        return 0;
+    vorlan::test::runOnSmallStack([&] { restoreAndCheck(data, size); });
     return 0;
 }

@@ -68,6 +68,21 @@ write("state", "length-beyond-data", state_block(state_xml(), length=1 << 30))
 write("state", "not-xml", state_block("VorlanLab <<< not xml"))
 write("state", "nested", state_block('<VorlanLab><PARAM id="tone" value="0.2"><PARAM id="gain" value="0"/></PARAM>'
                                      '<Other><PARAM id="echo" value="1"/></Other></VorlanLab>'))
+# Shapes JUCE's XML parser reads that a state of ours never holds: a DOCTYPE with entities, references, nesting
+# at and beyond the depth the state check allows (16 levels), and nesting that recursed until the stack ended.
+write("state", "doctype-entity", state_block('<!DOCTYPE VorlanLab [<!ENTITY g "0.5">]>'
+                                             '<VorlanLab><PARAM id="gain" value="&g;"/></VorlanLab>'))
+write("state", "references", state_block('<VorlanLab language="&amp;&LT;&#38;&#x26;">'
+                                         '<PARAM id="gain" value="&#48;.5"/>&quot;<![CDATA[<a>]]><!-- <a> --></VorlanLab>'))
+write("state", "nested-to-the-limit", state_block('<VorlanLab><PARAM id="gain" value="0.5"/>' + "<a>" * 15 +
+                                                  "</a>" * 15 + "</VorlanLab>"))
+write("state", "nested-beyond-the-limit", state_block('<VorlanLab><PARAM id="gain" value="0.5"/>' + "<a>" * 16 +
+                                                      "</a>" * 16 + "</VorlanLab>"))
+write("state", "regression-self-referring-entity", state_block('<!DOCTYPE a [<!ENTITY a "X&a;">]><a b="&a;"/>'))
+write("state", "regression-nested-deep", state_block('<VorlanLab><PARAM id="gain" value="0.5"/>' + "<a>" * 30000 +
+                                                     "</a>" * 30000 + "</VorlanLab>"))
+write("state", "values-not-numbers", state_block(state_xml(params=[
+    ("0_gain", "abc"), ("1_pitch", ""), ("2_note", "0x10"), ("gain", "1e"), ("tone", " 0.5 ")])))
 
 # --- instrument.json ----------------------------------------------------------------------------
 

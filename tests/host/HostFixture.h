@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostedPlugin.h"
+#include "support/SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +93,19 @@ inline std::unique_ptr<juce::XmlElement> pluginXml(const juce::MemoryBlock& chun
     return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
 }
 
+// The plug-in's own block at the start of a component chunk, without the wrapper's block after it.
+inline juce::MemoryBlock pluginBlockIn(const juce::MemoryBlock& chunk)
+{
+    const auto* bytes = static_cast<const char*>(chunk.getData());
+    return juce::MemoryBlock(bytes, static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4)) + 9);
+}
+
 // A component chunk whose plug-in block is replaced by these bytes, keeping the wrapper's block.
 inline juce::MemoryBlock chunkWithPluginBlock(const juce::MemoryBlock& chunk, const juce::MemoryBlock& pluginBlock)
 {
-    const auto* bytes = static_cast<const char*>(chunk.getData());
-    const auto ownSize = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4)) + 9;
+    const auto ownSize = pluginBlockIn(chunk).getSize();
     juce::MemoryBlock result(pluginBlock);
-    result.append(bytes + ownSize, chunk.getSize() - ownSize);
+    result.append(static_cast<const char*>(chunk.getData()) + ownSize, chunk.getSize() - ownSize);
     return result;
 }
 
@@ -107,6 +114,23 @@ inline juce::MemoryBlock pluginBlockOf(const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(xml, block);
     return block;
+}
+
+// Every host parameter's value, in the host's order.
+inline std::vector<float> parameterValues(HostedPlugin& plugin)
+{
+    std::vector<float> values;
+    for (auto* parameter : plugin.instance().getParameters())
+        values.push_back(parameter->getValue());
+    return values;
+}
+
+// Restores a host state as a host restores a project on its UI thread, here a thread with a small stack, while
+// this thread, which owns the host's message manager, serves the messages the restore waits for.
+inline void loadStateOnSmallStack(HostedPlugin& plugin, const juce::MemoryBlock& hostState)
+{
+    test::runOnSmallStack([&] { plugin.loadState(hostState); }, test::smallStackBytes,
+                          [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); });
 }
 
 } // namespace vorlan::host::testing

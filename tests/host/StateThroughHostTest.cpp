@@ -5,14 +5,6 @@ namespace vorlan::host::testing
 namespace
 {
 
-std::vector<float> parameterValues(HostedPlugin& plugin)
-{
-    std::vector<float> values;
-    for (auto* parameter : plugin.instance().getParameters())
-        values.push_back(parameter->getValue());
-    return values;
-}
-
 TEST(HostedState, SavedStateComesBackInAFreshInstanceWithBypassAndLanguage)
 {
     auto plugin = loadBuiltBundle();

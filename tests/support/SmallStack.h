@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -15,13 +16,16 @@ namespace vorlan::test
 inline constexpr std::size_t smallStackBytes = 512 * 1024;
 
 // Runs `work` on a thread of its own with a stack of `bytes`, and returns once it has finished. An exception that
-// `work` throws is thrown again here.
-inline void runOnSmallStack(const std::function<void()>& work, std::size_t bytes = smallStackBytes)
+// `work` throws is thrown again here. Until then the calling thread calls `whileWaiting` over and over, when given:
+// a thread that owns a message loop keeps serving it, for work that waits on that loop.
+inline void runOnSmallStack(const std::function<void()>& work, std::size_t bytes = smallStackBytes,
+                            const std::function<void()>& whileWaiting = {})
 {
     struct Job
     {
         const std::function<void()>* work;
         std::exception_ptr failure;
+        std::atomic<bool> finished{ false };
     } job{ &work, nullptr };
 
     pthread_attr_t attributes;
@@ -41,12 +45,16 @@ inline void runOnSmallStack(const std::function<void()>& work, std::size_t bytes
             {
                 running.failure = std::current_exception();
             }
+            running.finished = true;
             return nullptr;
         },
         &job);
     pthread_attr_destroy(&attributes);
     if (started != 0)
         throw std::runtime_error("could not start a thread with a small stack");
+    if (whileWaiting)
+        while (!job.finished)
+            whileWaiting();
     pthread_join(thread, nullptr);
     if (job.failure != nullptr)
         std::rethrow_exception(job.failure);

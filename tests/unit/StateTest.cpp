@@ -198,5 +198,78 @@ TEST_F(StateFixture, EntriesAreBroughtIntoRangeAndUnknownOnesAreKept)
     EXPECT_EQ(kept->getDoubleAttribute("value"), -6.0);
 }
 
+// The store reads a value's text with JUCE's number reader, which stops where a number ends and reads 0 where
+// none begins. A value counts as a number only when that reader takes the whole text, white space around it
+// aside; any other value is no value and gives the parameter its default, as NaN does. A number, infinity or a
+// value out of range reads as the store has always read it: JUCE's reading, brought into the range.
+TEST_F(StateFixture, OnlyValuesThatReadWhollyAsNumbersAreNumbers)
+{
+    std::vector<juce::String> numbers{ "0.25", " 0.5\n", "-0.75", "+.5",  "3.",    "1E0",     "-7",
+                                       "0",    "1e-05",  "inf",   "-INF", "1e999", "-1e-999", "12345678901234567890" };
+    // Numbers as JUCE itself writes them, as earlier builds saved them.
+    for (const double number : { -23.99, -0.01, 1.0 / 3.0, 2.5e-7, 1.0e-5, 17.0, 1.0e20, -0.0 })
+    {
+        numbers.push_back(juce::var(number).toString());
+        numbers.push_back(juce::String(static_cast<float>(number)));
+        numbers.push_back(juce::String(number, 20));
+    }
+    for (const int number : { -24, -1, 0, 3, 24, 100 })
+        numbers.push_back(juce::String(number));
+    const std::vector<juce::String> notNumbers{ "abc",     "",         " ",
+                                                "0x10",    "1e",       "1e+",
+                                                "5 volts", "infinity", "-",
+                                                ".",       "1.5.2",    "--1",
+                                                "nan",     "-NaN",     juce::String::fromUTF8("\xc2\xa0") };
+
+    auto p = fresh();
+    auto* pitch = dynamic_cast<juce::RangedAudioParameter*>(p->parameters.getParameter("1_pitch"));
+    ASSERT_NE(pitch, nullptr);
+    const float defaultPitch = pitch->convertFrom0to1(pitch->getDefaultValue());
+    ASSERT_EQ(defaultPitch, 2.0f); // sample B's pitch in instrument.json
+
+    const auto restoredPitch = [&](const juce::String& text)
+    {
+        setValue(*p, "1_pitch", -5.0f);
+        juce::XmlElement state("VorlanLab");
+        auto* param = state.createNewChildElement("PARAM");
+        param->setAttribute("id", "1_pitch");
+        param->setAttribute("value", text);
+        restore(*p, blockWithXml(state.toString()));
+        return valueOf(*p, "1_pitch");
+    };
+    for (const auto& text : numbers)
+    {
+        SCOPED_TRACE(text);
+        const float asJuceReadsIt = pitch->convertFrom0to1(pitch->convertTo0to1(text.getFloatValue()));
+        EXPECT_EQ(restoredPitch(text), asJuceReadsIt);
+    }
+    for (const auto& text : notNumbers)
+    {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(restoredPitch(text), defaultPitch);
+        // Saved again, the state restores the same.
+        auto q = fresh();
+        setValue(*q, "1_pitch", 7.0f);
+        restore(*q, stateOf(*p));
+        EXPECT_EQ(valueOf(*q, "1_pitch"), defaultPitch);
+    }
+}
+
+// Every value an instance can hold, as JUCE writes it into a state, comes back the same.
+TEST_F(StateFixture, EveryValueComesBackFromItsSavedText)
+{
+    juce::Random random(11);
+    auto p = fresh();
+    auto q = fresh();
+    for (int round = 0; round < 40; ++round)
+    {
+        for (auto* parameter : p->getParameters())
+            parameter->setValueNotifyingHost(round == 0 ? 0.0f : round == 1 ? 1.0f : random.nextFloat());
+        const auto expected = allValues(*p);
+        restore(*q, stateOf(*p));
+        EXPECT_EQ(allValues(*q), expected) << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace vorlan
