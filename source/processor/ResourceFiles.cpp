@@ -1,6 +1,7 @@
 #include "processor/ResourceFiles.h"
 
 #include "platform/RegularFile.h"
+#include "processor/JsonNesting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -196,12 +197,35 @@ void ResourceFiles::streamClosed()
     closedOne.notify_all();
 }
 
-juce::var ResourceFiles::readJson(const juce::File& file)
+std::optional<juce::MemoryBlock> ResourceFiles::readWhole(const juce::File& file)
 {
     const auto opened = open(file);
     if (opened.stream == nullptr)
+        return std::nullopt;
+    // The size when it was opened; the stream never reads beyond it, however the file grows meanwhile.
+    const auto size = opened.stream->getTotalLength();
+    if (size > maxWholeFileBytes)
+        return std::nullopt;
+    juce::MemoryBlock bytes(static_cast<std::size_t>(size));
+    if (size > 0)
+    {
+        // A file cut shorter meanwhile is read as far as it goes, as JUCE reads it.
+        const auto got = opened.stream->read(bytes.getData(), static_cast<int>(size));
+        bytes.setSize(static_cast<std::size_t>(std::max(got, 0)));
+    }
+    return bytes;
+}
+
+juce::var ResourceFiles::readJson(const juce::File& file)
+{
+    const auto bytes = readWhole(file);
+    if (!bytes.has_value())
         return {};
-    return juce::JSON::parse(opened.stream->readEntireStreamAsString());
+    // As JUCE reads a file's text: byte-order marks, UTF-16, and Windows-1252 for bytes that are not UTF-8.
+    const auto text = juce::String::createStringFromData(bytes->getData(), static_cast<int>(bytes->getSize()));
+    if (!JsonNesting::isWithin(text))
+        return {};
+    return juce::JSON::parse(text);
 }
 
 std::chrono::microseconds ResourceFiles::waitLeft() const

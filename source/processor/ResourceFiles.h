@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vorlan
 {
@@ -26,6 +27,8 @@ class ResourceFiles
 {
 public:
     static constexpr std::chrono::milliseconds defaultWaitLimit{ 2000 };
+    // The largest file read whole, a text or an image: far above what the instrument ships.
+    static constexpr juce::int64 maxWholeFileBytes = 16 * 1024 * 1024;
 
     explicit ResourceFiles(std::chrono::microseconds waitLimit = defaultWaitLimit);
     ~ResourceFiles();
@@ -40,7 +43,12 @@ public:
     // The stream must be released before this object.
     Opened open(const juce::File& file);
 
-    // The file's text as JSON; a void var when it cannot be read or is not JSON.
+    // The whole file, as its size was when it was opened; nothing when it cannot be read or is larger than
+    // maxWholeFileBytes, which is decided from its size before anything is read.
+    std::optional<juce::MemoryBlock> readWhole(const juce::File& file);
+
+    // The file's text as JSON, as JUCE reads a JSON file; a void var when it cannot be read whole, nests deeper than
+    // JsonNesting allows or is not JSON.
     juce::var readJson(const juce::File& file);
 
     // What is left of the wait limit.

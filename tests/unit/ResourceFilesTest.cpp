@@ -1,4 +1,5 @@
 #include "processor/ResourceFiles.h"
+#include "processor/JsonNesting.h"
 #include "support/DescriptorPressure.h"
 #include "support/NamedPipes.h"
 #include "support/TemporaryFolder.h"
@@ -206,6 +207,98 @@ TEST(ResourceFiles, ReadsJsonAsJuceReadsAJsonFile)
         const auto juces = juce::JSON::parse(file);
         EXPECT_EQ(juce::JSON::toString(ours, true), juce::JSON::toString(juces, true));
         EXPECT_EQ(ours.isVoid(), juces.isVoid());
+    }
+}
+
+juce::String repeated(const char* text, int times)
+{
+    return juce::String::repeatedString(text, times);
+}
+
+// Only a text whose arrays and objects nest no deeper than the door allows reaches JUCE's parser, which calls itself
+// once a level; what it reads then is what JUCE reads. Brackets in strings, quoted as JUCE's parser quotes them, do
+// not count, nor does anything after the first value, which the parser never reads.
+TEST(ResourceFiles, JsonIsParsedOnlyWithinItsNesting)
+{
+    constexpr int limit = JsonNesting::maxDepth;
+    const auto arrays = [](int levels) { return repeated("[", levels) + repeated("]", levels); };
+    const auto objects = [](int levels) { return repeated(R"({"a":)", levels) + "1" + repeated("}", levels); };
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+        bool parsed; // as JUCE parses the file; else a void var
+    };
+    const Case cases[] = {
+        { "arrays as deep as allowed", arrays(limit), true },
+        { "arrays one level deeper", arrays(limit + 1), false },
+        { "objects as deep as allowed", objects(limit), true },
+        { "objects one level deeper", objects(limit + 1), false },
+        { "arrays in objects as deep as allowed", repeated(R"({"a":[)", limit / 2) + "0" + repeated("]}", limit / 2),
+          true },
+        { "arrays in objects one level deeper",
+          "[" + repeated(R"({"a":[)", limit / 2) + "0" + repeated("]}", limit / 2) + "]", false },
+        { "the deepest of several values counts", "[" + arrays(3) + "," + arrays(limit) + "]", false },
+        { "siblings do not add up", "[" + arrays(limit - 1) + "," + arrays(limit - 1) + "]", true },
+        { "brackets inside a string", "[\"" + repeated("[{", 1000) + "\"]", true },
+        { "brackets inside a string in single quotes", "['" + repeated("[{", 1000) + "']", true },
+        { "an escaped quote does not end a string", "[\"\\\" " + repeated("[", 1000) + "\"]", true },
+        { "an escaped single quote does not end one", "['\\' " + repeated("{", 1000) + "']", true },
+        { "an escaped backslash before the quote ends it", "[\"\\\\\", " + arrays(limit) + "]", false },
+        { "a single quote inside double quotes opens nothing", "[\"it's\", " + arrays(limit) + "]", false },
+        { "a double quote inside single quotes opens nothing", "['say \"', " + arrays(limit) + "]", false },
+        { "text after the first value", "[1] " + repeated("[", 1000), true },
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool utf16 : { false, true })
+        {
+            SCOPED_TRACE(testing::Message() << c.label << (utf16 ? ", in UTF-16" : ""));
+            test::TemporaryFolder folder;
+            const auto file = folder.file("text.json");
+            ASSERT_TRUE(file.replaceWithText(c.text, utf16, utf16, "\n"));
+            ResourceFiles files;
+            const auto ours = files.readJson(file);
+            if (c.parsed)
+                EXPECT_EQ(juce::JSON::toString(ours, true), juce::JSON::toString(juce::JSON::parse(file), true));
+            else
+                EXPECT_TRUE(ours.isVoid());
+        }
+    }
+}
+
+// A file is read whole only up to a size, judged from its size before anything is read: a large file costs neither
+// its memory nor the time to read it. Beyond its zeros, each starts as a JSON text.
+TEST(ResourceFiles, FilesLargerThanTheLimitAreNotRead)
+{
+    constexpr auto limit = ResourceFiles::maxWholeFileBytes;
+    struct Case
+    {
+        const char* label;
+        juce::int64 size;
+        bool read;
+    };
+    const Case cases[] = {
+        { "as large as the limit", limit, true },
+        { "one byte larger", limit + 1, false },
+        { "5 GiB, sparse", juce::int64{ 5 } << 30, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        test::TemporaryFolder folder;
+        const auto file = folder.file("large.json");
+        ASSERT_TRUE(file.replaceWithText("[1]"));
+        std::filesystem::resize_file(file.getFullPathName().toStdString(), static_cast<std::uintmax_t>(c.size));
+        ResourceFiles files;
+        const auto bytes = files.readWhole(file);
+        ASSERT_EQ(bytes.has_value(), c.read);
+        if (c.read)
+        {
+            EXPECT_EQ(static_cast<juce::int64>(bytes->getSize()), c.size);
+            EXPECT_EQ(std::memcmp(bytes->getData(), "[1]", 3), 0);
+        }
+        EXPECT_EQ(files.readJson(file).isArray(), c.read);
     }
 }
 
