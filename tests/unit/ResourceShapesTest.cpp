@@ -1,4 +1,5 @@
 #include "EditorTestResources.h"
+#include "editor/WindowImage.h"
 #include "processor/ResourceFiles.h"
 #include "support/ParameterCounts.h"
 #include "support/SmallStack.h"
@@ -10,8 +11,9 @@
 #include <functional>
 #include <vector>
 
-// instrument.json and the window's texts reach JUCE's parser only in a shape the instrument needs: a text nested too
-// deep or too large is a file that cannot be read, on a stack as small as a host's UI thread has.
+// instrument.json, the window's texts and its images reach JUCE's parsers only in a shape the instrument needs: a
+// text nested too deep or too large, an image too large, is a file that cannot be read, on a stack as small as a
+// host's UI thread has.
 namespace vorlan
 {
 namespace
@@ -119,6 +121,115 @@ TEST(ResourceShapes, JsonNestedTooDeepOrTooLargeIsAFileThatCannotBeRead)
                     harness.processor.reset();
                 });
         }
+    }
+}
+
+juce::MemoryBlock pngOf(int width, int height)
+{
+    juce::Image picture(juce::Image::RGB, width, height, true);
+    picture.setPixelAt(width - 1, height - 1, juce::Colours::orange);
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock jpegOf(int width, int height)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE(juce::JPEGImageFormat().writeImageToStream(juce::Image(juce::Image::RGB, width, height, true), out));
+    return out.getMemoryBlock();
+}
+
+std::uint32_t crc32(const std::uint8_t* bytes, std::size_t count)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        crc ^= bytes[k];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendChunk(juce::MemoryOutputStream& png, const char* type, const juce::MemoryBlock& data)
+{
+    juce::MemoryOutputStream typed;
+    typed.write(type, 4);
+    typed.write(data.getData(), data.getSize());
+    png.writeIntBigEndian(static_cast<int>(data.getSize()));
+    png.write(typed.getData(), typed.getDataSize());
+    png.writeIntBigEndian(
+        static_cast<int>(crc32(static_cast<const std::uint8_t*>(typed.getData()), typed.getDataSize())));
+}
+
+// A black-and-white PNG whose header declares `width` x `height` pixels while its data holds only the first few rows,
+// all black: a file of a few hundred bytes, every checksum right, that a decoder takes as it stands.
+juce::MemoryBlock declaringPng(std::uint32_t width, std::uint32_t height)
+{
+    constexpr int rows = 4;
+    juce::MemoryOutputStream header;
+    header.writeIntBigEndian(static_cast<int>(width));
+    header.writeIntBigEndian(static_cast<int>(height));
+    const char depthAndKinds[] = { 1, 0, 0, 0, 0 }; // one bit grey, deflate, no filter method, not interlaced
+    header.write(depthAndKinds, sizeof(depthAndKinds));
+
+    juce::MemoryOutputStream data;
+    {
+        juce::GZIPCompressorOutputStream zlib(data, 9);
+        // Each row is a filter byte and a bit a pixel, all zero.
+        const std::vector<char> row(1 + (width + 7) / 8, 0);
+        for (int r = 0; r < rows; ++r)
+            zlib.write(row.data(), row.size());
+    }
+
+    juce::MemoryOutputStream png;
+    png.write("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header.getMemoryBlock());
+    appendChunk(png, "IDAT", data.getMemoryBlock());
+    appendChunk(png, "IEND", {});
+    return png.getMemoryBlock();
+}
+
+// cover.png as the window reads it: decoded only as PNG and only up to the largest side the window could show.
+TEST(ResourceShapes, AnImageIsDecodedOnlyAsPngWithinTheLargestSizeShown)
+{
+    constexpr int side = WindowImage::maxSide;
+    struct Case
+    {
+        const char* label;
+        juce::MemoryBlock bytes;
+        int width, height; // 0: no image
+    };
+    const Case cases[] = {
+        { "declaring 1 000 000 x 1 000 000 pixels", declaringPng(1000000, 1000000), 0, 0 },
+        { "one pixel wider than the largest", pngOf(side + 1, 2), 0, 0 },
+        { "one pixel higher than the largest", pngOf(2, side + 1), 0, 0 },
+        { "as wide as the largest", pngOf(side, 2), side, 2 },
+        { "as high as the largest", pngOf(2, side), 2, side },
+        { "the largest both ways", pngOf(side, side), side, side },
+        { "a small one", pngOf(6, 4), 6, 4 },
+        { "a JPEG named cover.png", jpegOf(6, 4), 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        EditorHarness harness;
+        ASSERT_TRUE(harness.resources.file("cover.png").replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        onSmallMessageThread(
+            [&]
+            {
+                SCOPED_TRACE(c.label); // traces belong to the thread that checks
+                const auto image = harness.open().coverImage.getImage();
+                EXPECT_EQ(image.isValid(), c.width > 0);
+                if (c.width > 0)
+                {
+                    EXPECT_EQ(image.getWidth(), c.width);
+                    EXPECT_EQ(image.getHeight(), c.height);
+                    EXPECT_EQ(image.getPixelAt(c.width - 1, c.height - 1), juce::Colours::orange);
+                }
+                harness.editor.reset();
+                harness.processor.reset();
+            });
     }
 }
 
