@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -354,6 +357,68 @@ TEST(ResourceFiles, WaitsForDescriptorsWithinItsLimit)
         opening.join();
         EXPECT_NE(second.stream, nullptr);
         EXPECT_FALSE(second.outOfDescriptors);
+    }
+}
+
+// With descriptors gone for good, an open returns within the limit whatever its caller holds: a thread never waits at
+// no cost for a stream it holds itself, nor for one held by a thread that waits too. Each thread opens a stream, and
+// once every free descriptor is taken, opens another while it holds the first; a watchdog frees the descriptors
+// should they not return, so that a failing test still ends.
+TEST(ResourceFiles, AnOpenReturnsWithinTheLimitWhateverItsCallerHolds)
+{
+    if (test::underSanitizer)
+        GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
+    test::TemporaryFolder folder;
+    const auto file = folder.file("one.json");
+    ASSERT_TRUE(file.replaceWithText("[1]"));
+
+    for (const int threads : { 1, 2, 8 })
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads, each holding a stream");
+        ResourceFiles files(100ms);
+        std::vector<ResourceFiles::Opened> held(static_cast<std::size_t>(threads)),
+            second(static_cast<std::size_t>(threads));
+        std::unique_ptr<test::DescriptorPressure> pressure;
+        std::latch opened(threads), taken(1);
+        std::mutex lock;
+        std::condition_variable finished;
+        int done = 0;
+        std::vector<std::thread> openers;
+        for (std::size_t k = 0; k < held.size(); ++k)
+            openers.emplace_back(
+                [&, k]
+                {
+                    held[k] = files.open(file);
+                    opened.count_down();
+                    taken.wait();
+                    second[k] = files.open(file);
+                    const std::scoped_lock counting(lock);
+                    ++done;
+                    finished.notify_all();
+                });
+        opened.wait();
+        pressure = std::make_unique<test::DescriptorPressure>(0);
+        taken.count_down();
+        bool returned = false;
+        {
+            std::unique_lock waiting(lock);
+            returned = finished.wait_for(waiting, 20s, [&] { return done == threads; });
+        }
+        pressure.reset();
+        for (auto& opener : openers)
+            opener.join();
+
+        EXPECT_TRUE(returned) << "an open waited for as long as its thread held a stream";
+        for (std::size_t k = 0; k < held.size(); ++k)
+        {
+            EXPECT_NE(held[k].stream, nullptr);
+            if (returned)
+            {
+                EXPECT_EQ(second[k].stream, nullptr);
+                EXPECT_TRUE(second[k].outOfDescriptors);
+            }
+        }
+        EXPECT_EQ(files.waitLeft(), 0ms);
     }
 }
 #endif
