@@ -25,6 +25,14 @@ bool JsonNesting::isWithin(const juce::String& text, int depth)
         case '\'':
             quote = c;
             break;
+        case '-':
+            // The parser takes whatever follows a minus sign and its spaces as the number's first digit, a quote or a
+            // bracket too; with nothing after it, it reads on past the end of the text.
+            p = p.findEndOfWhitespace();
+            if (p.isEmpty())
+                return false;
+            ++p;
+            break;
         case '[':
         case '{':
             if (++level > depth)

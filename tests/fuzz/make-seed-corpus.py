@@ -122,6 +122,9 @@ write("instrument", "nesting-at-limit", with_member(one_sample, '"deep": ' + nes
 write("instrument", "nesting-beyond-limit", with_member(one_sample, '"deep": ' + nested_objects(64)))
 write("instrument", "nesting-in-strings", with_member(
     instrument(samples=[{"name": "[{" * 40 + '\\"' + "}]" * 40}]), "\"x\": '" + "{[" * 80 + "\\' [[[" + "'"))
+# The parser takes the character after a minus sign as a digit, a quote or a bracket too.
+write("instrument", "nesting-behind-minus-signs",
+      with_member(one_sample, '"deep": [- ], [-", ' + nested_arrays(62) + "]]"))
 write("instrument", "regression-nested-arrays-50000", with_member(one_sample, '"deep": ' + nested_arrays(50000)))
 write("instrument", "regression-nested-objects-50000", with_member(one_sample, '"deep": ' + nested_objects(50000)))
 

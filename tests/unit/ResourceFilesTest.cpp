@@ -251,6 +251,10 @@ TEST(ResourceFiles, JsonIsParsedOnlyWithinItsNesting)
         { "a single quote inside double quotes opens nothing", "[\"it's\", " + arrays(limit) + "]", false },
         { "a double quote inside single quotes opens nothing", "['say \"', " + arrays(limit) + "]", false },
         { "text after the first value", "[1] " + repeated("[", 1000), true },
+        // The parser reads the character after a minus sign as a digit, whatever it is.
+        { "a closing bracket after a minus sign closes nothing", "[- ], " + arrays(limit) + "]", false },
+        { "a quote after a minus sign opens no string", "[-\", " + arrays(limit) + "]", false },
+        { "a minus sign before a string", "[-1, \"" + repeated("[", 1000) + "\"]", true },
     };
     for (const auto& c : cases)
     {
