@@ -5,6 +5,7 @@
 #include "SavedState.h"
 #include "editor/JsonMembers.h"
 #include "editor/Theme.h"
+#include "editor/WindowImage.h"
 #include "processor/Processor.h"
 #include "processor/ResourceFiles.h"
 #include "shared/ProductIdentity.h"
@@ -16,12 +17,6 @@ namespace
 {
 // The route when neither the state nor instrument.json names one.
 constexpr const char* fallbackRoute = "es";
-
-juce::Image readImage(ResourceFiles& files, const juce::File& file)
-{
-    const auto opened = files.open(file);
-    return opened.stream != nullptr ? juce::ImageFileFormat::loadFrom(*opened.stream) : juce::Image();
-}
 } // namespace
 
 Editor::Editor(Processor& owner)
@@ -72,9 +67,9 @@ Editor::Editor(Processor& owner)
     samplesPage.addAndMakeVisible(labButton);
     samplesPage.addAndMakeVisible(helpLabel);
 
-    iconImage.setImage(readImage(files, resources.getChildFile("icon.png")));
-    studioImage.setImage(readImage(files, resources.getChildFile("studio.png")));
-    coverImage.setImage(readImage(files, resources.getChildFile("cover.png")));
+    iconImage.setImage(WindowImage::read(files, resources.getChildFile("icon.png")));
+    studioImage.setImage(WindowImage::read(files, resources.getChildFile("studio.png")));
+    coverImage.setImage(WindowImage::read(files, resources.getChildFile("cover.png")));
     studioImage.setTitle(juce::String::fromUTF8("Quasmir Company"));
     iconImage.setTitle(juce::String::fromUTF8("Pelzimar Vorlan"));
     coverImage.setTitle(juce::String::fromUTF8(pluginDisplayName));

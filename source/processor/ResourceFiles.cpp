@@ -1,6 +1,7 @@
 #include "processor/ResourceFiles.h"
 
 #include "platform/RegularFile.h"
+#include "processor/JsonNesting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,12 +33,12 @@ public:
         : file(std::move(opened)), door(owner), size(file->size()),
           buffer(static_cast<std::size_t>(std::clamp<juce::int64>(size, 1, bufferBytes)))
     {
-        door.streamOpened();
+        door.streamOpened(opener);
     }
     ~Stream() override
     {
         file.reset();
-        door.streamClosed();
+        door.streamClosed(opener);
     }
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -138,79 +139,175 @@ private:
     std::vector<char> buffer;
     juce::int64 bufferStart = 0, bufferEnd = 0; // what the buffer holds
     juce::int64 position = 0;
+    const std::thread::id opener = std::this_thread::get_id();
 };
 
-ResourceFiles::ResourceFiles(std::chrono::microseconds waitLimit) : waitLeftMicroseconds(waitLimit.count()) {}
+// Marks the calling thread as waiting for descriptors from its first failed open until it returns, so that others
+// do not wait at no cost for the streams it holds.
+class ResourceFiles::Waiting
+{
+public:
+    explicit Waiting(ResourceFiles& owner) : door(owner)
+    {
+        door.setWaiting(true);
+    }
+    ~Waiting()
+    {
+        door.setWaiting(false);
+    }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+private:
+    ResourceFiles& door;
+};
+
+ResourceFiles::ResourceFiles(std::chrono::microseconds limit) : waitLimit(limit) {}
 
 ResourceFiles::~ResourceFiles()
 {
-    jassert(openStreams == 0);
+    jassert(holders.empty());
 }
 
 ResourceFiles::Opened ResourceFiles::open(const juce::File& file)
 {
-    auto pause = firstPause;
-    for (;;)
+    auto opened = platform::RegularFile::open(file);
+    if (opened.opening() != platform::FileOpening::outOfDescriptors)
+        return { opened.isOpen() ? std::make_unique<Stream>(std::move(opened), *this) : nullptr };
+
+    const Waiting waiting(*this);
+    for (auto pause = firstPause;; pause = std::min(pause * 2, longestPause))
     {
-        auto opened = platform::RegularFile::open(file);
-        if (opened.isOpen())
-        {
-            return { std::make_unique<Stream>(std::move(opened), *this) };
-        }
-        if (opened.opening() != platform::FileOpening::outOfDescriptors)
-            return {};
         if (!waitForDescriptors(pause))
             return { nullptr, true };
-        pause = std::min(pause * 2, longestPause);
+        opened = platform::RegularFile::open(file);
+        if (opened.opening() != platform::FileOpening::outOfDescriptors)
+            return { opened.isOpen() ? std::make_unique<Stream>(std::move(opened), *this) : nullptr };
     }
 }
 
 bool ResourceFiles::waitForDescriptors(microseconds pause)
 {
-    {
-        std::unique_lock held(lock);
-        if (openStreams > 0)
-        {
-            closedOne.wait_for(held, ownStreamPause);
-            return true;
-        }
-    }
-    const microseconds left{ waitLeftMicroseconds.load() };
-    if (left <= microseconds::zero())
+    std::unique_lock held(lock);
+    const auto start = Clock::now();
+    if (gaveUp)
         return false;
-    const auto start = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::min(pause, left));
-    const auto slept = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
-    waitLeftMicroseconds.fetch_sub(std::max(slept, microseconds{ 1 }).count());
+    if (othersReadStreams(start))
+    {
+        // Their streams hold descriptors and are closed once read.
+        changed.wait_for(held, ownStreamPause);
+        return true;
+    }
+    const auto spent = spentAt(start);
+    if (spent >= waitLimit)
+    {
+        gaveUp = true;
+        return false;
+    }
+    // Threads that wait at the same moment spend the limit once: it runs from the first one's start to the last
+    // one's end.
+    if (chargedWaiters++ == 0)
+        chargedSince = start;
+    changed.wait_for(held, std::min(pause, waitLimit - spent));
+    if (--chargedWaiters == 0)
+        chargedBefore += std::chrono::duration_cast<microseconds>(Clock::now() - chargedSince);
     return true;
 }
 
-void ResourceFiles::streamOpened()
-{
-    const std::scoped_lock held(lock);
-    ++openStreams;
-}
-
-void ResourceFiles::streamClosed()
+void ResourceFiles::setWaiting(bool waiting)
 {
     {
         const std::scoped_lock held(lock);
-        --openStreams;
+        holderOf(std::this_thread::get_id()).waiting = waiting;
+        forgetIdle();
     }
-    closedOne.notify_all();
+    // A thread that waits at no cost for this one's streams must know that they stay open.
+    changed.notify_all();
+}
+
+void ResourceFiles::streamOpened(std::thread::id opener)
+{
+    const std::scoped_lock held(lock);
+    auto& holder = holderOf(opener);
+    ++holder.streams;
+    holder.lastOpened = Clock::now();
+}
+
+void ResourceFiles::streamClosed(std::thread::id opener)
+{
+    {
+        const std::scoped_lock held(lock);
+        --holderOf(opener).streams;
+        forgetIdle();
+    }
+    changed.notify_all();
+}
+
+ResourceFiles::Holder& ResourceFiles::holderOf(std::thread::id thread)
+{
+    const auto found =
+        std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.thread == thread; });
+    if (found != holders.end())
+        return *found;
+    auto& added = holders.emplace_back();
+    added.thread = thread;
+    return added;
+}
+
+void ResourceFiles::forgetIdle()
+{
+    std::erase_if(holders, [](const Holder& h) { return h.streams == 0 && !h.waiting; });
+}
+
+bool ResourceFiles::othersReadStreams(Clock::time_point now) const
+{
+    return std::any_of(holders.begin(), holders.end(),
+                       [&](const Holder& h)
+                       { return h.streams > 0 && !h.waiting && now - h.lastOpened < readingTime; });
+}
+
+microseconds ResourceFiles::spentAt(Clock::time_point now) const
+{
+    const auto running =
+        chargedWaiters > 0 ? std::chrono::duration_cast<microseconds>(now - chargedSince) : microseconds::zero();
+    return chargedBefore + running;
+}
+
+std::optional<juce::MemoryBlock> ResourceFiles::readWhole(const juce::File& file)
+{
+    const auto opened = open(file);
+    if (opened.stream == nullptr)
+        return std::nullopt;
+    // The size when it was opened; the stream never reads beyond it, however the file grows meanwhile.
+    const auto size = opened.stream->getTotalLength();
+    if (size > maxWholeFileBytes)
+        return std::nullopt;
+    juce::MemoryBlock bytes(static_cast<std::size_t>(size));
+    if (size > 0)
+    {
+        // A file cut shorter meanwhile is read as far as it goes, as JUCE reads it.
+        const auto got = opened.stream->read(bytes.getData(), static_cast<int>(size));
+        bytes.setSize(static_cast<std::size_t>(std::max(got, 0)));
+    }
+    return bytes;
 }
 
 juce::var ResourceFiles::readJson(const juce::File& file)
 {
-    const auto opened = open(file);
-    if (opened.stream == nullptr)
+    const auto bytes = readWhole(file);
+    if (!bytes.has_value())
         return {};
-    return juce::JSON::parse(opened.stream->readEntireStreamAsString());
+    // As JUCE reads a file's text: byte-order marks, UTF-16, and Windows-1252 for bytes that are not UTF-8.
+    const auto text = juce::String::createStringFromData(bytes->getData(), static_cast<int>(bytes->getSize()));
+    if (!JsonNesting::isWithin(text))
+        return {};
+    return juce::JSON::parse(text);
 }
 
 std::chrono::microseconds ResourceFiles::waitLeft() const
 {
-    return std::max(microseconds{ waitLeftMicroseconds.load() }, microseconds::zero());
+    const std::scoped_lock held(lock);
+    return std::max(waitLimit - spentAt(Clock::now()), microseconds::zero());
 }
 
 } // namespace vorlan

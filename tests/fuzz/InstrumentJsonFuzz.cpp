@@ -6,6 +6,7 @@
 #include "ParameterIds.h"
 
 #include "processor/InstrumentKeys.h"
+#include "processor/ResourceFiles.h"
 #include "support/ParameterCounts.h"
 
 namespace vorlan::fuzz
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Processor processor(resources->folder);
 
-    const auto parsed = juce::JSON::parse(instrumentFile);
+    // As the instance reads it: JUCE's own parsing would end the stack on a text nested too deep.
+    const auto parsed = ResourceFiles().readJson(instrumentFile);
     const int declared = declaredSampleCount(parsed);
     require(processor.engine.sampleCount == declared, "the declared samples are not the array's first 32");
     require(processor.getParameters().size() == test::parameterCountFor(declared),

@@ -114,6 +114,35 @@ write("instrument", "not-json", '{"samples": [ {"name": "broken",')
 write("instrument", "empty", "")
 write("instrument", "top-level-array", "[1,2,3]")
 
+
+# Texts nested as deep as the door reads them, one level deeper, and deep enough that JUCE's parser, which calls
+# itself once a level, ends the stack; brackets inside strings do not count.
+def nested_arrays(levels):
+    return "[" * levels + "]" * levels
+
+
+def nested_objects(levels):
+    return '{"a":' * levels + "0" + "}" * levels
+
+
+def with_member(text, member):
+    """The array or object text with one more element or member at its end."""
+    text = text.rstrip()
+    inside = text[:-1].rstrip()
+    return inside + (", " if inside[-1] not in "[{" else "") + member + text[-1]
+
+
+one_sample = instrument(samples=[{"name": "A"}])
+write("instrument", "nesting-at-limit", with_member(one_sample, '"deep": ' + nested_arrays(63)))
+write("instrument", "nesting-beyond-limit", with_member(one_sample, '"deep": ' + nested_objects(64)))
+write("instrument", "nesting-in-strings", with_member(
+    instrument(samples=[{"name": "[{" * 40 + '\\"' + "}]" * 40}]), "\"x\": '" + "{[" * 80 + "\\' [[[" + "'"))
+# The parser takes the character after a minus sign as a digit, a quote or a bracket too.
+write("instrument", "nesting-behind-minus-signs",
+      with_member(one_sample, '"deep": [- ], [-", ' + nested_arrays(62) + "]]"))
+write("instrument", "regression-nested-arrays-50000", with_member(one_sample, '"deep": ' + nested_arrays(50000)))
+write("instrument", "regression-nested-objects-50000", with_member(one_sample, '"deep": ' + nested_objects(50000)))
+
 # --- WAV files ----------------------------------------------------------------------------------
 
 def wav(rate, channels, bits, frames, fmt=1, samples=None, extensible=False, extra_chunks=b"",
@@ -249,6 +278,12 @@ write("languages", "small-rtl", "\0".join([
     json.dumps({"ar": "\u0645\u0644\u0627\u062d\u0638\u0629", "en": ["not", "text"]}, ensure_ascii=False)]))
 write("languages", "wrong-shapes", b'{"route":"es"}\0[]\0"text"')
 write("languages", "deep", b"[" * 300 + b"]" * 300 + b"\0{}\0{}")
+write("languages", "nesting-beyond-limit", "\0".join([
+    with_member(options.decode("utf-8"), nested_arrays(64)),
+    with_member(copy.decode("utf-8"), '"deep": ' + nested_objects(64)),
+    with_member(notices.decode("utf-8"), '"deep": ' + nested_arrays(64))]))
+write("languages", "regression-nested-50000", "\0".join([
+    nested_arrays(50000), nested_objects(50000), '{"es": ' + nested_arrays(50000) + "}"]))
 
 # --- zone audio: rate (4 bytes), stereo flag, repeat, level exponent, then 16-bit samples -------
 

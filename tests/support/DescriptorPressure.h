@@ -21,6 +21,8 @@ inline constexpr bool underSanitizer = false;
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -171,6 +173,113 @@ private:
     std::atomic<bool> stopping{ false };
     std::atomic<int> roundCount{ 0 };
     std::atomic<int> mostTakenCount{ 0 };
+    std::thread thread;
+};
+
+// An outage of descriptors timed by what the process does: from the moment the kernel reports (through inotify) the
+// `nth` open of a file in one of `folders`, every open fails with "too many open files" for `length`. The process's
+// limit of descriptors is lowered to none meanwhile: taking every free one instead would leave a loading thread the
+// one it closes to reopen at once. It counts the opens of those folders' files after the outage.
+class DescriptorOutageAtOpen
+{
+public:
+    DescriptorOutageAtOpen(const std::vector<juce::File>& folders, int nth, std::chrono::milliseconds length)
+        : watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), trigger(nth), outage(length)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        bool watched = watch >= 0;
+        // Closes are watched too, so that two opens of one file in a row are not merged into one event.
+        for (const auto& folder : folders)
+            watched = watched &&
+                      ::inotify_add_watch(watch, folder.getFullPathName().toRawUTF8(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0;
+        if (watched)
+            thread = std::thread([this] { run(); });
+    }
+    ~DescriptorOutageAtOpen()
+    {
+        finish();
+        if (watch >= 0)
+            ::close(watch);
+    }
+    DescriptorOutageAtOpen(const DescriptorOutageAtOpen&) = delete;
+    DescriptorOutageAtOpen& operator=(const DescriptorOutageAtOpen&) = delete;
+
+    bool watching() const
+    {
+        return thread.joinable();
+    }
+    // Ends the watch once the outage, if it began, is over: whether it began, and how many opens came after it.
+    struct Seen
+    {
+        bool struck = false;
+        int opensAfter = 0;
+    };
+    Seen finish()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+        if (!struck)
+            return {};
+        opensAfterOutage += readOpens();
+        return { true, opensAfterOutage };
+    }
+
+private:
+    // The opens reported since the last call.
+    int readOpens()
+    {
+        alignas(inotify_event) char events[4096];
+        int opens = 0;
+        for (;;)
+        {
+            const auto got = ::read(watch, events, sizeof(events));
+            if (got <= 0)
+                return opens;
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                opens += (event->mask & IN_OPEN) != 0 && (event->mask & IN_ISDIR) == 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    void run()
+    {
+        int opens = 0;
+        while (!stopping)
+        {
+            pollfd ready{ watch, POLLIN, 0 };
+            ::poll(&ready, 1, 2);
+            const int reported = readOpens();
+            if (struck)
+                if (struck)
+                {
+                    opensAfterOutage += reported;
+                    continue;
+                }
+            opens += reported;
+            if (opens < trigger)
+                continue;
+            rlimit none = saved;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_NOFILE, &none);
+            std::this_thread::sleep_for(outage);
+            setrlimit(RLIMIT_NOFILE, &saved);
+            readOpens(); // made before the outage began
+            struck = true;
+        }
+    }
+
+    rlimit saved{};
+    int watch;
+    const int trigger;
+    const std::chrono::milliseconds outage;
+    // Written by the watching thread until it ends.
+    bool struck = false;
+    int opensAfterOutage = 0;
+    std::atomic<bool> stopping{ false };
     std::thread thread;
 };
 

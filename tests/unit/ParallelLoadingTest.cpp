@@ -27,6 +27,8 @@ using fixtures::constant;
 using fixtures::joined;
 using fixtures::sine;
 
+using namespace std::chrono_literals;
+
 using test::sampleFile;
 
 // A phrase of `seconds` with a pause and a sudden louder part, so the analysis finds silent, pitched and onset
@@ -187,18 +189,18 @@ TEST(ParallelLoading, ZonesMatchLoadingOneFileAfterTheOther)
 }
 
 #if defined(__linux__)
-// Thirty-two short phrases, mono and stereo at two rates, written as a full instrument that loads quickly; what
-// loading them one after the other gives is the reference.
-std::unique_ptr<Processor> fullInstrumentLoadedOneByOne(const test::TemporaryFolder& resources)
+// Thirty-two phrases, short unless asked otherwise, mono and stereo at two rates, written as a full instrument that
+// loads quickly; what loading them one after the other gives is the reference.
+std::unique_ptr<Processor> fullInstrumentLoadedOneByOne(const test::TemporaryFolder& resources, double seconds = 0.15)
 {
     juce::String samples;
     for (int i = 0; i < maxSamples; ++i)
     {
         samples << (i == 0 ? "{}" : ", {}");
         const double rate = i % 3 == 0 ? 44100 : 48000;
-        std::vector<std::vector<float>> channels{ phrase(rate, 0.15, 110.0 + 20.0 * i, 0.5) };
+        std::vector<std::vector<float>> channels{ phrase(rate, seconds, 110.0 + 20.0 * i, 0.5) };
         if (i % 2 == 1)
-            channels.push_back(phrase(rate, 0.15, 165.0 + 20.0 * i, 0.4));
+            channels.push_back(phrase(rate, seconds, 165.0 + 20.0 * i, 0.4));
         EXPECT_TRUE(test::writeWav(sampleFile(resources, i), channels, rate, 16)) << i;
     }
     resources.write("instrument.json", "{\"samples\": [" + samples + "]}");
@@ -208,9 +210,11 @@ std::unique_ptr<Processor> fullInstrumentLoadedOneByOne(const test::TemporaryFol
     return oneByOne;
 }
 
-// With only a few descriptors free, loading on many threads still takes every file that loading one after the
-// other takes: a worker that cannot open its file waits for another's to close instead of dropping it.
-TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
+// With only a few descriptors free, loading on many threads still ends with every file that loading one after the
+// other takes: a worker that cannot open its file waits for another's to close, and a file that a worker gave up on
+// is opened by the pass after the workers, one at a time. Either keeps every file, so this holds even without the
+// door's waits.
+TEST(ParallelLoading, FewFreeDescriptorsLoseNoSampleByTheEndOfLoading)
 {
     if (test::underSanitizer)
         GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
@@ -227,6 +231,66 @@ TEST(ParallelLoading, FewFreeDescriptorsLoseNoSample)
             sideBySide = std::make_unique<Processor>(resources.folder, 8);
         }
         expectSameZones(*oneByOne, *sideBySide);
+    }
+}
+
+// Every open fails for want of descriptors for a while, from the moment the instance has read instrument.json (so
+// from the header check's first sample on) or, on several threads, from the header check's last sample (so from the
+// workers' reopening on); one thread also meets it halfway through. An outage shorter than the door's limit loses
+// nothing, however many threads wait through it together.
+TEST(ParallelLoading, AnOutageShorterThanTheWaitLimitLosesNothingOnOneThreadOrMany)
+{
+    if (test::underSanitizer)
+        GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
+    const test::TemporaryFolder resources;
+    // Phrases long enough that loading is still under way for a while after the opening that starts the outage is
+    // reported, and an instrument.json padded with 8 MB of spaces, whose reading gives the outage time to begin
+    // before the header check does.
+    const auto reference = fullInstrumentLoadedOneByOne(resources, 4.0);
+    const auto instrument = resources.file("instrument.json").loadFileAsString().trimEnd();
+    resources.write("instrument.json",
+                    instrument.dropLastCharacters(1) + juce::String::repeatedString(" ", 8 << 20) + "}");
+
+    // The opens counted are those of instrument.json and of the samples, in that order.
+    struct Case
+    {
+        int threads;
+        int atOpen; // the opening that starts the outage, counted from 1
+        const char* when;
+    };
+    const Case cases[] = {
+        { 1, 1, "from the header check on" },
+        { 1, 1 + maxSamples / 2 + 1, "halfway through the header check" },
+        { 8, 1, "from the header check on" },
+        { 8, 1 + maxSamples, "from the workers' reopening on" },
+    };
+    // The outage begins once the watching thread has seen its opening; on a busy machine it may be late enough to
+    // miss the loading's last opens, and the loading is then repeated.
+    constexpr int attempts = 8;
+    for (const auto& c : cases)
+    {
+        for (const auto length : { 300ms, 1500ms })
+        {
+            SCOPED_TRACE(testing::Message() << c.threads << " loading threads, " << length.count() << " ms " << c.when);
+            bool fellWithinTheLoading = false;
+            for (int attempt = 0; attempt < attempts && !fellWithinTheLoading; ++attempt)
+            {
+                test::DescriptorOutageAtOpen outage({ resources.folder, resources.file("samples") }, c.atOpen, length);
+                ASSERT_TRUE(outage.watching());
+                const Processor loaded(resources.folder, c.threads);
+                const auto seen = outage.finish();
+                ASSERT_TRUE(seen.struck) << "loading opened fewer files than the outage waits for";
+                fellWithinTheLoading = seen.opensAfter > 0;
+
+                std::size_t empty = 0;
+                for (const auto& zone : loaded.engine.zones)
+                    empty += zone.empty() ? 1 : 0;
+                EXPECT_EQ(empty, 0u);
+                expectSameZones(*reference, loaded);
+            }
+            EXPECT_TRUE(fellWithinTheLoading)
+                << "the loading was over before the outage ended, " << attempts << " times";
+        }
     }
 }
 

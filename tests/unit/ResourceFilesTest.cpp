@@ -1,4 +1,5 @@
 #include "processor/ResourceFiles.h"
+#include "processor/JsonNesting.h"
 #include "support/DescriptorPressure.h"
 #include "support/NamedPipes.h"
 #include "support/TemporaryFolder.h"
@@ -6,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <latch>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -238,6 +242,102 @@ TEST(ResourceFiles, ReadsJsonAsJuceReadsAJsonFile)
     }
 }
 
+juce::String repeated(const char* text, int times)
+{
+    return juce::String::repeatedString(text, times);
+}
+
+// Only a text whose arrays and objects nest no deeper than the door allows reaches JUCE's parser, which calls itself
+// once a level; what it reads then is what JUCE reads. Brackets in strings, quoted as JUCE's parser quotes them, do
+// not count, nor does anything after the first value, which the parser never reads.
+TEST(ResourceFiles, JsonIsParsedOnlyWithinItsNesting)
+{
+    constexpr int limit = JsonNesting::maxDepth;
+    const auto arrays = [](int levels) { return repeated("[", levels) + repeated("]", levels); };
+    const auto objects = [](int levels) { return repeated(R"({"a":)", levels) + "1" + repeated("}", levels); };
+    struct Case
+    {
+        const char* label;
+        juce::String text;
+        bool parsed; // as JUCE parses the file; else a void var
+    };
+    const Case cases[] = {
+        { "arrays as deep as allowed", arrays(limit), true },
+        { "arrays one level deeper", arrays(limit + 1), false },
+        { "objects as deep as allowed", objects(limit), true },
+        { "objects one level deeper", objects(limit + 1), false },
+        { "arrays in objects as deep as allowed", repeated(R"({"a":[)", limit / 2) + "0" + repeated("]}", limit / 2),
+          true },
+        { "arrays in objects one level deeper",
+          "[" + repeated(R"({"a":[)", limit / 2) + "0" + repeated("]}", limit / 2) + "]", false },
+        { "the deepest of several values counts", "[" + arrays(3) + "," + arrays(limit) + "]", false },
+        { "siblings do not add up", "[" + arrays(limit - 1) + "," + arrays(limit - 1) + "]", true },
+        { "brackets inside a string", "[\"" + repeated("[{", 1000) + "\"]", true },
+        { "brackets inside a string in single quotes", "['" + repeated("[{", 1000) + "']", true },
+        { "an escaped quote does not end a string", "[\"\\\" " + repeated("[", 1000) + "\"]", true },
+        { "an escaped single quote does not end one", "['\\' " + repeated("{", 1000) + "']", true },
+        { "an escaped backslash before the quote ends it", "[\"\\\\\", " + arrays(limit) + "]", false },
+        { "a single quote inside double quotes opens nothing", "[\"it's\", " + arrays(limit) + "]", false },
+        { "a double quote inside single quotes opens nothing", "['say \"', " + arrays(limit) + "]", false },
+        { "text after the first value", "[1] " + repeated("[", 1000), true },
+        // The parser reads the character after a minus sign as a digit, whatever it is.
+        { "a closing bracket after a minus sign closes nothing", "[- ], " + arrays(limit) + "]", false },
+        { "a quote after a minus sign opens no string", "[-\", " + arrays(limit) + "]", false },
+        { "a minus sign before a string", "[-1, \"" + repeated("[", 1000) + "\"]", true },
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool utf16 : { false, true })
+        {
+            SCOPED_TRACE(testing::Message() << c.label << (utf16 ? ", in UTF-16" : ""));
+            test::TemporaryFolder folder;
+            const auto file = folder.file("text.json");
+            ASSERT_TRUE(file.replaceWithText(c.text, utf16, utf16, "\n"));
+            ResourceFiles files;
+            const auto ours = files.readJson(file);
+            if (c.parsed)
+                EXPECT_EQ(juce::JSON::toString(ours, true), juce::JSON::toString(juce::JSON::parse(file), true));
+            else
+                EXPECT_TRUE(ours.isVoid());
+        }
+    }
+}
+
+// A file is read whole only up to a size, judged from its size before anything is read: a large file costs neither
+// its memory nor the time to read it. Beyond its zeros, each starts as a JSON text.
+TEST(ResourceFiles, FilesLargerThanTheLimitAreNotRead)
+{
+    constexpr auto limit = ResourceFiles::maxWholeFileBytes;
+    struct Case
+    {
+        const char* label;
+        juce::int64 size;
+        bool read;
+    };
+    const Case cases[] = {
+        { "as large as the limit", limit, true },
+        { "one byte larger", limit + 1, false },
+        { "5 GiB, sparse", juce::int64{ 5 } << 30, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        test::TemporaryFolder folder;
+        const auto file = folder.file("large.json");
+        ASSERT_TRUE(file.replaceWithText("[1]"));
+        std::filesystem::resize_file(file.getFullPathName().toStdString(), static_cast<std::uintmax_t>(c.size));
+        ResourceFiles files;
+        const auto bytes = files.readWhole(file);
+        ASSERT_EQ(bytes.has_value(), c.read);
+        if (c.read)
+        {
+            EXPECT_EQ(static_cast<juce::int64>(bytes->getSize()), c.size);
+            EXPECT_EQ(std::memcmp(bytes->getData(), "[1]", 3), 0);
+        }
+        EXPECT_EQ(files.readJson(file).isArray(), c.read);
+    }
+}
+
 #if defined(__linux__)
 // With no descriptor free an open waits, for no longer than the door's limit in all; a descriptor freed meanwhile is
 // taken; and a wait that one of the door's own streams causes costs nothing, since that stream is closed once read.
@@ -290,6 +390,68 @@ TEST(ResourceFiles, WaitsForDescriptorsWithinItsLimit)
         opening.join();
         EXPECT_NE(second.stream, nullptr);
         EXPECT_FALSE(second.outOfDescriptors);
+    }
+}
+
+// With descriptors gone for good, an open returns within the limit whatever its caller holds: a thread never waits at
+// no cost for a stream it holds itself, nor for one held by a thread that waits too. Each thread opens a stream, and
+// once every free descriptor is taken, opens another while it holds the first; a watchdog frees the descriptors
+// should they not return, so that a failing test still ends.
+TEST(ResourceFiles, AnOpenReturnsWithinTheLimitWhateverItsCallerHolds)
+{
+    if (test::underSanitizer)
+        GTEST_SKIP() << "needs descriptors the sanitizer runtime would compete for";
+    test::TemporaryFolder folder;
+    const auto file = folder.file("one.json");
+    ASSERT_TRUE(file.replaceWithText("[1]"));
+
+    for (const int threads : { 1, 2, 8 })
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads, each holding a stream");
+        ResourceFiles files(100ms);
+        std::vector<ResourceFiles::Opened> held(static_cast<std::size_t>(threads)),
+            second(static_cast<std::size_t>(threads));
+        std::unique_ptr<test::DescriptorPressure> pressure;
+        std::latch opened(threads), taken(1);
+        std::mutex lock;
+        std::condition_variable finished;
+        int done = 0;
+        std::vector<std::thread> openers;
+        for (std::size_t k = 0; k < held.size(); ++k)
+            openers.emplace_back(
+                [&, k]
+                {
+                    held[k] = files.open(file);
+                    opened.count_down();
+                    taken.wait();
+                    second[k] = files.open(file);
+                    const std::scoped_lock counting(lock);
+                    ++done;
+                    finished.notify_all();
+                });
+        opened.wait();
+        pressure = std::make_unique<test::DescriptorPressure>(0);
+        taken.count_down();
+        bool returned = false;
+        {
+            std::unique_lock waiting(lock);
+            returned = finished.wait_for(waiting, 20s, [&] { return done == threads; });
+        }
+        pressure.reset();
+        for (auto& opener : openers)
+            opener.join();
+
+        EXPECT_TRUE(returned) << "an open waited for as long as its thread held a stream";
+        for (std::size_t k = 0; k < held.size(); ++k)
+        {
+            EXPECT_NE(held[k].stream, nullptr);
+            if (returned)
+            {
+                EXPECT_EQ(second[k].stream, nullptr);
+                EXPECT_TRUE(second[k].outOfDescriptors);
+            }
+        }
+        EXPECT_EQ(files.waitLeft(), 0ms);
     }
 }
 #endif
