@@ -1,3 +1,4 @@
+#include "../tests/support/StateBlock.h"
 #include "processor/Processor.h"
 #include "support/BenchScenarios.h"
 
@@ -38,12 +39,7 @@ juce::MemoryBlock nestedState()
     for (int level = 1; level < levels; ++level)
         nesting += "</a>";
     text.insert(text.rfind("</"), nesting);
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return out.getMemoryBlock();
+    return test::stateBlockWithText(text);
 }
 
 void restoreState(benchmark::State& state, juce::MemoryBlock (*make)())

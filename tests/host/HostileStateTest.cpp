@@ -2,6 +2,7 @@
 // through without limit, read outside the block for, or read as other numbers than they are: each is restored on
 // a thread with a small stack, as a host restores a project on its UI thread.
 #include "HostFixture.h"
+#include "support/StateBlock.h"
 
 #include <functional>
 #include <string>
@@ -18,17 +19,6 @@ std::string repeated(const std::string& piece, int times)
     for (int i = 0; i < times; ++i)
         text += piece;
     return text;
-}
-
-// JUCE's binary framing of a state's text, which need not be XML.
-juce::MemoryBlock blockWithText(const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    return out.getMemoryBlock();
 }
 
 // A plug-in block followed by the wrapper's trailer: a 64-bit zero, the bypass tree, the size the trailer claims
@@ -242,7 +232,8 @@ void PrintTo(const HostileState& state, std::ostream* out)
 // The plug-in's block as text, with the trailer of the state held before.
 std::function<juce::MemoryBlock(const Scene&)> text(std::function<std::string()> make)
 {
-    return [make](const Scene& scene) { return chunkWithPluginBlock(scene.ownChunk, blockWithText(make())); };
+    return [make](const Scene& scene)
+    { return chunkWithPluginBlock(scene.ownChunk, test::stateBlockWithText(make())); };
 }
 
 std::string nestedState(int levels, bool closed = true)

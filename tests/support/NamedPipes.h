@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/Watchdog.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace vorlan::test
@@ -32,40 +31,16 @@ inline bool makeNamedPipe(const juce::File& file)
 inline bool returnsPromptly(const std::function<void()>& work, const std::vector<juce::File>& pipes,
                             std::chrono::seconds limit = std::chrono::seconds(20))
 {
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false, prompt = true;
-    std::thread watchdog(
-        [&]
-        {
-            std::unique_lock held(lock);
-            if (finished.wait_for(held, limit, [&] { return done; }))
-                return;
-            prompt = false;
-            while (!finished.wait_for(held, std::chrono::milliseconds(50), [&] { return done; }))
-                for (const auto& pipe : pipes)
-                    if (const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK); fd >= 0)
-                        ::close(fd);
-        });
-    const auto finish = [&]
-    {
-        {
-            const std::scoped_lock held(lock);
-            done = true;
-        }
-        finished.notify_all();
-        watchdog.join();
-    };
-    try
-    {
-        work();
-    }
-    catch (...)
-    {
-        finish();
-        throw;
-    }
-    finish();
+    bool prompt = true;
+    runWatched(work, limit,
+               [&](WatchedWork& watched)
+               {
+                   prompt = false;
+                   while (!watched.returnsWithin(std::chrono::milliseconds(50)))
+                       for (const auto& pipe : pipes)
+                           if (const int fd = ::open(pipe.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK); fd >= 0)
+                               ::close(fd);
+               });
     return prompt;
 }
 

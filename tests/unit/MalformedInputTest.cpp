@@ -1,4 +1,5 @@
 #include "processor/Processor.h"
+#include "support/StateBlock.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,16 +83,6 @@ TEST_F(MalformedInput, RepeatedAttributesKeepTheFirstAndSaveWhatTheInstanceUses)
     EXPECT_FLOAT_EQ(valueOf(p, "time"), 0.5f);
 }
 
-// JUCE's binary framing around raw text bytes, which need not be valid UTF-8.
-juce::MemoryBlock blockWithText(const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(text.size()));
-    out.write(text.data(), text.size());
-    return out.getMemoryBlock();
-}
-
 TEST_F(MalformedInput, StateTextThatIsNotUtf8IsIgnoredAndValidTextInAnyScriptIsRead)
 {
     struct Case
@@ -120,7 +111,7 @@ TEST_F(MalformedInput, StateTextThatIsNotUtf8IsIgnoredAndValidTextInAnyScriptIsR
         auto& p = processorWith(R"({"samples": [{"name": "A"}]})");
         p.storeLanguage("es");
         const auto before = stateOf(p);
-        const auto block = blockWithText(c.text);
+        const auto block = test::stateBlockWithText(c.text, false);
         EXPECT_EQ(Processor::readStateXml(block.getData(), static_cast<int>(block.getSize())) != nullptr, c.read);
         restore(p, block);
         if (c.read)

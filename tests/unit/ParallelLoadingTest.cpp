@@ -3,6 +3,7 @@
 #include "support/InstrumentFolder.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestWav.h"
+#include "support/WavChunks.h"
 #include "support/ZoneFixtures.h"
 
 #include <gtest/gtest.h>
@@ -50,32 +51,17 @@ void writeShortRf64(const juce::File& file, const std::vector<std::vector<float>
                     int rate)
 {
     const auto count = static_cast<int>(channels.size());
-    const auto frameBytes = static_cast<juce::int64>(2 * count);
-    juce::MemoryOutputStream out;
-    out.write("RF64", 4);
-    out.writeInt(-1);
-    out.write("WAVE", 4);
-    out.write("ds64", 4);
-    out.writeInt(28);
-    out.writeInt64(4 + 36 + 24 + 8 + claimed * frameBytes); // the RIFF size
-    out.writeInt64(claimed * frameBytes);                   // the data size
-    out.writeInt64(claimed);
-    out.writeInt(0);
-    out.write("fmt ", 4);
-    out.writeInt(16);
-    out.writeShort(1); // integer PCM
-    out.writeShort(static_cast<short>(count));
-    out.writeInt(rate);
-    out.writeInt(rate * 2 * count);
-    out.writeShort(static_cast<short>(2 * count));
-    out.writeShort(16);
-    out.write("data", 4);
-    out.writeInt(0); // the ds64 size counts
+    juce::MemoryOutputStream data;
     for (int k = 0; k < held; ++k)
         for (const auto& channel : channels)
-            out.writeShort(static_cast<short>(std::lround(channel[static_cast<std::size_t>(k)] * 32767.0f)));
+            data.writeShort(static_cast<short>(std::lround(channel[static_cast<std::size_t>(k)] * 32767.0f)));
+    auto dataChunk = test::chunk("data", data.getMemoryBlock());
+    dataChunk.claimed = 0; // the ds64 size counts
+    const auto frameBytes = static_cast<std::int64_t>(2 * count);
+    const auto bytes = test::rf64Of({ test::formatChunk({ .channels = count, .rate = rate }), dataChunk },
+                                    claimed * frameBytes, claimed);
     file.getParentDirectory().createDirectory();
-    file.replaceWithData(out.getData(), out.getDataSize());
+    file.replaceWithData(bytes.getData(), bytes.getSize());
 }
 
 // Twelve declared samples: mono and stereo, 8- to 32-bit, 8 kHz to 192 kHz, with a refused file in the middle
