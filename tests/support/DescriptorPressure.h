@@ -254,11 +254,10 @@ private:
             ::poll(&ready, 1, 2);
             const int reported = readOpens();
             if (struck)
-                if (struck)
-                {
-                    opensAfterOutage += reported;
-                    continue;
-                }
+            {
+                opensAfterOutage += reported;
+                continue;
+            }
             opens += reported;
             if (opens < trigger)
                 continue;
@@ -266,8 +265,8 @@ private:
             none.rlim_cur = 0;
             setrlimit(RLIMIT_NOFILE, &none);
             std::this_thread::sleep_for(outage);
+            readOpens(); // made before the outage began: none succeeds during it
             setrlimit(RLIMIT_NOFILE, &saved);
-            readOpens(); // made before the outage began
             struck = true;
         }
     }

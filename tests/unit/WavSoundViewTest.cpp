@@ -88,14 +88,26 @@ Decoding juceDecodingOf(const juce::MemoryBlock& bytes)
     return decodingOf(reader.get(), {});
 }
 
+// The bytes written as a sample file and opened as the loader opens it, through the door. Its reader is released
+// before the door.
+struct OpenedSample
+{
+    explicit OpenedSample(const juce::MemoryBlock& bytes)
+    {
+        EXPECT_TRUE(test::writeBytes(file, bytes));
+        opened = AcceptedSample::open(files, file);
+    }
+
+    test::TemporaryFolder folder;
+    const juce::File file = folder.file("000.wav");
+    ResourceFiles files;
+    AcceptedSample::Opened opened;
+};
+
 Decoding loaderDecodingOf(const juce::MemoryBlock& bytes)
 {
-    test::TemporaryFolder folder;
-    const auto file = folder.file("000.wav");
-    EXPECT_TRUE(test::writeBytes(file, bytes));
-    ResourceFiles files;
-    const auto opened = AcceptedSample::open(files, file);
-    return decodingOf(opened.reader.get(), file);
+    const OpenedSample sample(bytes);
+    return decodingOf(sample.opened.reader.get(), sample.file);
 }
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
@@ -243,13 +255,9 @@ TEST(WavSoundView, TheStreamJucesReaderIsGivenRefusesANegativePosition)
     };
     for (const auto& bytes : layouts)
     {
-        test::TemporaryFolder folder;
-        const auto file = folder.file("000.wav");
-        ASSERT_TRUE(test::writeBytes(file, bytes));
-        ResourceFiles files;
-        const auto opened = AcceptedSample::open(files, file);
-        ASSERT_NE(opened.reader, nullptr);
-        auto& stream = *opened.reader->input;
+        const OpenedSample sample(bytes);
+        ASSERT_NE(sample.opened.reader, nullptr);
+        auto& stream = *sample.opened.reader->input;
 
         ASSERT_TRUE(stream.setPosition(50));
         char expected[8] = {};
@@ -276,12 +284,9 @@ TEST(WavSoundView, AFileCutShorterAfterItsWalkEndsWhereItEnds)
     const auto bytes = riffOf({ formatChunk({}), data(400000) });
     const auto whole = loaderDecodingOf(bytes);
     ASSERT_TRUE(whole.taken);
-    test::TemporaryFolder folder;
-    const auto file = folder.file("000.wav");
-    ASSERT_TRUE(test::writeBytes(file, bytes));
-
-    ResourceFiles files;
-    const auto opened = AcceptedSample::open(files, file);
+    const OpenedSample sample(bytes);
+    const auto& file = sample.file;
+    const auto& opened = sample.opened;
     ASSERT_NE(opened.reader, nullptr);
     constexpr std::size_t keptFrames = 100000;
     std::filesystem::resize_file(file.getFullPathName().toStdString(), 44 + 2 * keptFrames);
